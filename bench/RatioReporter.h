@@ -1,0 +1,32 @@
+// RatioReporter: the console report of Google Benchmark, plus a summary of
+// how our implementation compares with a reference measured in the same
+// run: for each registered pair, the reference's median time per iteration
+// divided by ours (so 2.0 means ours takes half the time), against the bar
+// the pair has to meet.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void AddPair(const std::string& ours, const std::string& reference, double bar);
+  void ReportRuns(const std::vector<Run>& runs) override;
+  // One line per pair that ran; false when any of them is below its bar.
+  bool PrintSummary(std::ostream& out) const;
+
+ private:
+  struct Pair {
+    std::string ours;
+    std::string reference;
+    double bar;
+  };
+  double MedianTime(const std::string& name) const;
+
+  std::vector<Pair> pairs_;
+  std::map<std::string, std::vector<double>> times_;  // per iteration, one entry per repetition
+};

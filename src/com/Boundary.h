@@ -1,0 +1,24 @@
+// Conversions at the automation boundary, shared by the COM shells, so that
+// the rules live in one place: an out-parameter is checked before it is
+// written (a null one gives E_POINTER), and results are written whole.
+#pragma once
+
+#include <windows.h>
+#include <oleauto.h>
+
+#include <cstdint>
+
+// Stores a long result.
+inline HRESULT ReturnLong(long* out, int32_t value) noexcept {
+  if (out == nullptr) return E_POINTER;
+  *out = value;
+  return S_OK;
+}
+
+// Lets `fill` write a VARIANT result (it initialises the VARIANT itself).
+template <class Fill>
+HRESULT ReturnVariant(VARIANT* out, Fill fill) noexcept {
+  if (out == nullptr) return E_POINTER;
+  fill(out);
+  return S_OK;
+}

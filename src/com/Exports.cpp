@@ -1,0 +1,40 @@
+// The module's entry point and its four exports (undecorated, through
+// QuorvelUtil.def).
+
+#include <windows.h>
+#include <olectl.h>
+
+#include "com/ClassTable.h"
+#include "com/ComModule.h"
+#include "com/ServerRegistration.h"
+#include "com/TypeInfoCache.h"
+
+// Bookkeeping only: the loader lock is held here.
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
+  if (reason == DLL_PROCESS_ATTACH) {
+    ComModule::Attach(instance);
+    DisableThreadLibraryCalls(instance);
+  } else if (reason == DLL_PROCESS_DETACH) {
+    // A non-null `reserved` means the process is ending rather than the
+    // module being unloaded.
+    const bool processEnding = reserved != nullptr;
+    ClassTable::DestroyClassObjects();
+    TypeInfoCache::ReleaseAll(processEnding);
+    ComModule::Detach(processEnding);
+  }
+  return TRUE;
+}
+
+STDAPI DllGetClassObject(REFCLSID clsid, REFIID iid, LPVOID* out) {
+  if (out == nullptr) return E_POINTER;
+  *out = nullptr;
+  const ComClass* comClass = ClassTable::Find(clsid);
+  if (comClass == nullptr) return CLASS_E_CLASSNOTAVAILABLE;
+  return ClassTable::GetClassObject(*comClass, iid, out);
+}
+
+STDAPI DllCanUnloadNow() { return ComModule::LockCount() == 0 ? S_OK : S_FALSE; }
+
+STDAPI DllRegisterServer() { return ServerRegistration::RegisterServer(); }
+
+STDAPI DllUnregisterServer() { return ServerRegistration::UnregisterServer(); }

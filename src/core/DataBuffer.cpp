@@ -1,0 +1,287 @@
+#include "core/DataBuffer.h"
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+
+#include "core/Check.h"
+#include "core/Memory.h"
+
+namespace {
+
+constexpr uint8_t kValidTag = 0xDB;
+// Room left behind the content when a short run makes the block grow, so
+// byte-at-a-time producers move their content once every 20,000 bytes.
+constexpr uint32_t kGrowthSlack = 20000;
+// Objects followed through their default values. Real wrappers nest one or
+// two deep; the limit ends an object whose default value is itself.
+constexpr int kMaxObjectsFollowed = 4;
+
+void AppendCarried(DataBuffer& buffer, const VARIANT& value, int objectsFollowed);
+
+// An object's default value: Invoke of DISPID 0 as both method and property
+// get, without arguments, as script engines ask for it.
+void AppendDefaultValue(DataBuffer& buffer, IDispatch* object, int objectsFollowed) {
+  if (!object || objectsFollowed >= kMaxObjectsFollowed) return;
+  DISPPARAMS noArguments = {nullptr, nullptr, 0, 0};
+  VARIANT result;
+  VariantInit(&result);
+  const HRESULT hr = object->Invoke(DISPID_VALUE, IID_NULL, LOCALE_SYSTEM_DEFAULT,
+                                    DISPATCH_METHOD | DISPATCH_PROPERTYGET, &noArguments, &result,
+                                    nullptr, nullptr);
+  // A failed call leaves the result undefined: it is neither read nor freed.
+  if (FAILED(hr)) return;
+  AppendCarried(buffer, result, objectsFollowed + 1);
+  VariantClear(&result);
+}
+
+// Follows the two references that script engines pass: a VARIANT variable
+// (VT_BYREF|VT_VARIANT) and an object variable (VT_BYREF|VT_DISPATCH). Only
+// one level: a reference to a reference is left as it is.
+VARIANT Dereference(const VARIANT& value) {
+  VARIANT resolved = value;
+  if (value.vt == (VT_BYREF | VT_VARIANT)) {
+    if (value.pvarVal) {
+      resolved = *value.pvarVal;
+    } else {
+      resolved.vt = VT_EMPTY;
+    }
+  } else if (value.vt == (VT_BYREF | VT_DISPATCH)) {
+    resolved.vt = VT_DISPATCH;
+    resolved.pdispVal = value.ppdispVal ? *value.ppdispVal : nullptr;
+  }
+  return resolved;
+}
+
+// The SAFEARRAY of an array VARIANT, by value or by reference; null for
+// anything else (including the invalid VT_VECTOR and VT_RESERVED forms).
+SAFEARRAY* ArrayOf(const VARIANT& value) {
+  if ((value.vt & ~(VT_BYREF | VT_TYPEMASK)) != VT_ARRAY) return nullptr;
+  if (!(value.vt & VT_BYREF)) return value.parray;
+  return value.pparray ? *value.pparray : nullptr;
+}
+
+// NOTE: the array test comes before any look at the base type: a script
+// array is VT_ARRAY|VT_VARIANT, and by reference its pointer is a
+// SAFEARRAY**, never a VARIANT*.
+void AppendCarried(DataBuffer& buffer, const VARIANT& value, int objectsFollowed) {
+  const VARIANT resolved = Dereference(value);
+  if (resolved.vt & VT_ARRAY) {
+    buffer.AppendSafeArray(ArrayOf(resolved));
+    return;
+  }
+  switch (resolved.vt) {
+    case VT_BSTR:
+      buffer.AppendBstrBytes(resolved.bstrVal);
+      break;
+    case VT_BYREF | VT_BSTR:
+      if (resolved.pbstrVal) buffer.AppendBstrBytes(*resolved.pbstrVal);
+      break;
+    case VT_DISPATCH:
+      AppendDefaultValue(buffer, resolved.pdispVal, objectsFollowed);
+      break;
+    default:
+      break;  // numbers, Empty, Null and other references carry no bytes
+  }
+}
+
+// Elements that hold pointers (strings, VARIANTs, interfaces, records):
+// their raw bytes would be addresses, not data.
+bool HoldsPointers(const SAFEARRAY* array) {
+  return (array->fFeatures & (FADF_BSTR | FADF_UNKNOWN | FADF_DISPATCH | FADF_VARIANT | FADF_RECORD)) != 0;
+}
+
+// Element bytes of the whole array, checked against the library's limit.
+uint32_t ArrayBytes(const SAFEARRAY* array) {
+  uint64_t bytes = array->cbElements;
+  // The bounds are stored in reverse dimension order, which does not matter
+  // for the product; every step is checked so the product cannot overflow.
+  for (USHORT i = 0; i < array->cDims; ++i) {
+    bytes = QvCheckedSize(bytes * array->rgsabound[i].cElements);
+  }
+  return static_cast<uint32_t>(bytes);
+}
+
+void BytesToVariant(VARIANT* out, const uint8_t* bytes, uint32_t count) {
+  if (!bytes || count == 0) {
+    out->vt = VT_NULL;
+    return;
+  }
+  SAFEARRAY* array = SafeArrayCreateVector(VT_UI1, 0, count);
+  void* data = nullptr;
+  if (!array || FAILED(SafeArrayAccessData(array, &data))) QvFatal("out of memory for a SAFEARRAY");
+  std::memcpy(data, bytes, count);
+  SafeArrayUnaccessData(array);
+  out->vt = VT_ARRAY | VT_UI1;
+  out->parray = array;
+}
+
+}  // namespace
+
+DataBuffer::DataBuffer() : tag_(kValidTag), borrowed_(false), data_(nullptr), size_(0), capacity_(0) {}
+
+DataBuffer::~DataBuffer() {
+  CheckTag();
+  FreeOwnedBlock();
+  // NOTE: written as volatile because the object's lifetime ends here and an
+  // optimiser may drop a plain store as dead; the cleared tag is what makes a
+  // later use of this memory stop the process.
+  *static_cast<volatile uint8_t*>(&tag_) = 0;
+}
+
+void DataBuffer::CheckTag() const { QV_CHECK_TAG(tag_, kValidTag); }
+
+void DataBuffer::FreeOwnedBlock() {
+  if (!borrowed_) QvFree(data_);
+}
+
+const uint8_t* DataBuffer::Data() const {
+  CheckTag();
+  return data_;
+}
+
+uint8_t* DataBuffer::Data() {
+  CheckTag();
+  return data_;
+}
+
+uint32_t DataBuffer::Size() const {
+  CheckTag();
+  return size_;
+}
+
+uint32_t DataBuffer::Capacity() const {
+  CheckTag();
+  return capacity_;
+}
+
+bool DataBuffer::IsBorrowed() const {
+  CheckTag();
+  return borrowed_;
+}
+
+void DataBuffer::Clear() {
+  CheckTag();
+  if (borrowed_) Adopt(nullptr, 0, false);
+  size_ = 0;
+}
+
+void DataBuffer::Reserve(uint32_t capacity) {
+  CheckTag();
+  if (capacity_ < capacity) Reallocate(capacity);
+}
+
+void DataBuffer::Reallocate(uint32_t capacity) {
+  CheckTag();
+  auto* block = static_cast<uint8_t*>(QvAlloc(capacity));
+  const uint32_t kept = std::min(size_, capacity);
+  if (kept != 0) std::memcpy(block, data_, kept);
+  FreeOwnedBlock();
+  data_ = block;
+  size_ = kept;
+  capacity_ = capacity;
+  borrowed_ = false;
+}
+
+void DataBuffer::GrowFor(uint32_t count) {
+  const uint64_t needed = uint64_t{size_} + count;
+  if (needed <= capacity_) return;
+  QvCheckedSize(needed);
+  // The slack is cut short at the largest block rather than refusing a size
+  // that itself fits.
+  const uint64_t wanted = uint64_t{size_} + std::max(count, kGrowthSlack);
+  Reallocate(static_cast<uint32_t>(std::min(wanted, kQvMaxBlock)));
+}
+
+bool DataBuffer::HoldsContent(const uint8_t* bytes) const {
+  const std::less<const uint8_t*> before;
+  return data_ && !before(bytes, data_) && before(bytes, data_ + size_);
+}
+
+void DataBuffer::AppendByte(uint8_t byte) {
+  CheckTag();
+  GrowFor(1);
+  data_[size_++] = byte;
+}
+
+void DataBuffer::Append(const void* bytes, uint32_t count) {
+  CheckTag();
+  if (!bytes || count == 0) return;
+  const auto* source = static_cast<const uint8_t*>(bytes);
+  // Appending a part of the content itself: growing moves the block, so the
+  // source is found again by its offset.
+  if (HoldsContent(source)) {
+    const uint32_t offset = static_cast<uint32_t>(source - data_);
+    GrowFor(count);
+    source = data_ + offset;
+  } else {
+    GrowFor(count);
+  }
+  std::memcpy(data_ + size_, source, count);
+  size_ += count;
+}
+
+void DataBuffer::AppendWideText(const OLECHAR* text) {
+  CheckTag();
+  static const OLECHAR kTerminator = 0;
+  if (!text) text = &kTerminator;
+  uint64_t units = 0;
+  while (text[units] != 0) ++units;
+  Append(text, QvCheckedSize((units + 1) * sizeof(OLECHAR)));
+}
+
+void DataBuffer::AppendBstrBytes(BSTR text) {
+  CheckTag();
+  Append(text, SysStringByteLen(text));
+}
+
+void DataBuffer::AppendSafeArray(SAFEARRAY* array) {
+  CheckTag();
+  if (!array || SafeArrayGetElemsize(array) == 0 || SafeArrayGetDim(array) == 0) return;
+  if (HoldsPointers(array)) return;
+  const uint32_t bytes = ArrayBytes(array);
+  void* data = nullptr;
+  if (FAILED(SafeArrayAccessData(array, &data))) return;
+  Append(data, bytes);
+  SafeArrayUnaccessData(array);
+}
+
+void DataBuffer::AppendVariant(const VARIANT& value) {
+  CheckTag();
+  AppendCarried(*this, value, 0);
+}
+
+void DataBuffer::Adopt(const void* block, uint32_t count, bool borrowed) {
+  FreeOwnedBlock();
+  data_ = static_cast<uint8_t*>(const_cast<void*>(block));
+  size_ = block ? count : 0;
+  capacity_ = size_;
+  borrowed_ = borrowed;
+}
+
+void DataBuffer::TakeOwnership(void* block, uint32_t count) {
+  CheckTag();
+  Adopt(block, count, false);
+}
+
+void DataBuffer::Borrow(const void* block, uint32_t count) {
+  CheckTag();
+  Adopt(block, count, true);
+}
+
+void DataBuffer::ToVariant(VARIANT* out) const {
+  CheckTag();
+  VariantInit(out);
+  BytesToVariant(out, data_, size_);
+}
+
+void DataBuffer::ChunkToVariant(VARIANT* out, int32_t from, int32_t count) const {
+  CheckTag();
+  VariantInit(out);
+  if (from < 0 || static_cast<uint32_t>(from) >= size_) {
+    out->vt = VT_NULL;
+    return;
+  }
+  const uint32_t available = size_ - static_cast<uint32_t>(from);
+  BytesToVariant(out, data_ + from, std::min(static_cast<uint32_t>(count), available));
+}

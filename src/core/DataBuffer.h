@@ -1,0 +1,75 @@
+// DataBuffer: the library's growable byte buffer, a counted run of bytes with
+// no terminator. It can adopt a block from the library's allocator
+// (TakeOwnership), show a block it does not own (Borrow), and convert its
+// content to and from the byte-array VARIANTs of the automation interfaces.
+//
+// Invariants: size <= capacity; data is null only while capacity is 0.
+// Every operation checks the validity tag 0xDB. Appends grow the block by at
+// least 20,000 bytes at a time; a size that would not fit the library's
+// 32-bit lengths stops the process as running out of memory does.
+#pragma once
+
+#include <cstdint>
+
+#include "automation/Automation.h"
+
+class DataBuffer {
+ public:
+  DataBuffer();
+  DataBuffer(const DataBuffer&) = delete;
+  DataBuffer& operator=(const DataBuffer&) = delete;
+  virtual ~DataBuffer();
+
+  const uint8_t* Data() const;
+  uint8_t* Data();
+  uint32_t Size() const;
+  uint32_t Capacity() const;
+  bool IsBorrowed() const;
+  // Size 0; the block is kept for reuse (a borrowed block is let go).
+  void Clear();
+
+  void Reserve(uint32_t capacity);
+  // Moves the content to a new block of exactly `capacity` bytes (content
+  // beyond it is dropped); the buffer owns the new block.
+  void Reallocate(uint32_t capacity);
+  void AppendByte(uint8_t byte);
+  void Append(const void* bytes, uint32_t count);
+  // The UTF-16 code units of a NUL-terminated text and its 2-byte terminator;
+  // a null text appends two 0 bytes.
+  void AppendWideText(const OLECHAR* text);
+  // The BSTR's bytes as stored (UTF-16LE code units), without terminator;
+  // all SysStringByteLen of them, so an odd-length byte string keeps its
+  // last byte.
+  void AppendBstrBytes(BSTR text);
+  // The raw element bytes when element size and dimension count are
+  // non-zero, whatever the element type, except for elements that hold
+  // pointers (BSTRs, VARIANTs, interfaces, records): those contribute none.
+  void AppendSafeArray(SAFEARRAY* array);
+  // The bytes a VARIANT carries: byte arrays, strings, references to either,
+  // and an object's default value (followed at most 4 objects deep).
+  void AppendVariant(const VARIANT& value);
+  // Adopts a block from QvAlloc as the content (size and capacity n).
+  void TakeOwnership(void* block, uint32_t count);
+  // Shows a block owned by someone else; it is never freed by this buffer,
+  // and the next growth copies it into an owned block. Data() then points
+  // into the borrowed block: only read through it.
+  void Borrow(const void* block, uint32_t count);
+  // A VT_ARRAY|VT_UI1 copy of the content, or VT_NULL when empty.
+  void ToVariant(VARIANT* out) const;
+  // The bytes from `from` on, at most `count` of them taken as unsigned.
+  void ChunkToVariant(VARIANT* out, int32_t from, int32_t count) const;
+
+ private:
+  void CheckTag() const;
+  void FreeOwnedBlock();
+  void Adopt(const void* block, uint32_t count, bool borrowed);
+  // Makes room for `count` more bytes.
+  void GrowFor(uint32_t count);
+  bool HoldsContent(const uint8_t* bytes) const;
+
+  uint8_t tag_;
+  bool borrowed_;
+  uint8_t* data_;
+  uint32_t size_;
+  uint32_t capacity_;
+};

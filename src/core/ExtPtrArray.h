@@ -1,0 +1,67 @@
+// ExtPtrArray: a growable array of QuorvelObject pointers.
+//
+// The array does not own its elements: destroying it frees the slot array
+// alone. An owner that wants the elements destroyed calls DeleteAll first.
+// Elements may be null. Bad indexes are not errors: GetAt and RemoveAt
+// answer null, InsertAt clamps, SetAt grows, and a negative SetAt index is
+// ignored.
+//
+// Growth: the slot array is created with 5 slots on first use; whenever the
+// count would exceed the capacity, the capacity grows by the growth step,
+// which then becomes the new capacity (at most 100,000). So capacities run
+// 5, 10, 20, 40, ... doubling until steps of 100,000 slots.
+#pragma once
+
+#include <cstdint>
+
+#include "core/QuorvelObject.h"
+
+class ExtPtrArray {
+ public:
+  // Three-way comparison of the elements held in two slots (negative, zero,
+  // positive); it receives the slots' addresses.
+  using SlotCompare = int (*)(QuorvelObject* const* a, QuorvelObject* const* b);
+
+  ExtPtrArray() = default;
+  ExtPtrArray(const ExtPtrArray&) = delete;
+  ExtPtrArray& operator=(const ExtPtrArray&) = delete;
+  virtual ~ExtPtrArray();
+
+  int32_t Count() const { return count_; }
+  int32_t Capacity() const { return capacity_; }
+  // The element at `index`, or null when the index is out of range.
+  QuorvelObject* GetAt(int32_t index) const;
+  // The last element, or null when empty.
+  QuorvelObject* LastItem() const;
+
+  // Adds the element at the end; returns the new count.
+  int32_t Append(QuorvelObject* element);
+  // Inserts at `index` clamped to 0..Count(), shifting later elements up.
+  void InsertAt(int32_t index, QuorvelObject* element);
+  // Overwrites slot `index` (the old element is not destroyed), or, beyond
+  // the end, appends nulls until the element can be stored last.
+  void SetAt(int32_t index, QuorvelObject* element);
+  // Removes slot `index` and hands its element to the caller; null and no
+  // change when the index is out of range.
+  QuorvelObject* RemoveAt(int32_t index);
+  // Removes and returns the last element; null when empty.
+  QuorvelObject* Pop();
+
+  // Count 0 without destroying the elements; the capacity stays.
+  void Clear();
+  // Destroys every non-null element, then empties the array.
+  void DeleteAll();
+
+  // Unstable in-place quicksort of the slots.
+  void Sort(SlotCompare compare);
+
+ private:
+  // Adds one null slot at the end, enlarging the slot array when needed.
+  void AddSlot();
+  void Enlarge();
+
+  int32_t growthStep_ = 5;
+  int32_t capacity_ = 0;
+  int32_t count_ = 0;
+  QuorvelObject** slots_ = nullptr;
+};

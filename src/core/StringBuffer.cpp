@@ -1,0 +1,350 @@
+#include "core/StringBuffer.h"
+
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include "core/Check.h"
+#include "core/ExtPtrArray.h"
+#include "core/Memory.h"
+#include "platform/Os.h"
+
+namespace {
+
+constexpr uint8_t kTag = 0xAA;
+constexpr int32_t kDefaultIncrement = 200;
+constexpr int32_t kMaxIncrement = 500000;
+constexpr int32_t kNullTextCapacity = 4;
+
+// The pattern a destroyed buffer's fields are overwritten with, so that a
+// later use fails visibly even where the tag check is bypassed.
+constexpr uint32_t kDead32 = 0xDDDDDDDDu;
+const uintptr_t kDeadPointer = static_cast<uintptr_t>(0xDDDDDDDDDDDDDDDDull);
+
+// A store the compiler must keep: plain stores into an object whose
+// lifetime is ending may legally be dropped as dead.
+template <class T>
+void KeepStore(T& field, T value) {
+  *static_cast<volatile T*>(&field) = value;
+}
+
+bool IsTrimmed(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+}  // namespace
+
+StringBuffer::StringBuffer() : tag_(kTag), growthIncrement_(kDefaultIncrement) {
+  ResetBlock(kDefaultIncrement);
+}
+
+StringBuffer::StringBuffer(uint32_t initialSize)
+    : tag_(kTag),
+      growthIncrement_(initialSize == 0 ? kDefaultIncrement
+                                        : static_cast<int32_t>(QvCheckedSize(initialSize))) {
+  ResetBlock(growthIncrement_);
+}
+
+StringBuffer::StringBuffer(const char* text) : tag_(kTag), growthIncrement_(kDefaultIncrement) {
+  if (!text) {
+    ResetBlock(kNullTextCapacity);
+    return;
+  }
+  uint64_t length = std::strlen(text);
+  ResetBlock(static_cast<int32_t>(QvCheckedSize(length + 1)));
+  std::memcpy(text_, text, length + 1);
+  length_ = static_cast<uint32_t>(length);
+}
+
+StringBuffer::~StringBuffer() {
+  QV_CHECK_TAG(tag_, kTag);
+  QvFree(text_);
+  KeepStore(tag_, uint8_t{0});
+  KeepStore(text_, reinterpret_cast<char*>(kDeadPointer));
+  KeepStore(capacity_, static_cast<int32_t>(kDead32));
+  KeepStore(length_, kDead32);
+  KeepStore(growthIncrement_, static_cast<int32_t>(kDead32));
+}
+
+const char* StringBuffer::GetText() const {
+  QV_CHECK_TAG(tag_, kTag);
+  return text_;
+}
+
+char* StringBuffer::GetWritableText() {
+  QV_CHECK_TAG(tag_, kTag);
+  return text_;
+}
+
+uint32_t StringBuffer::Length() const {
+  QV_CHECK_TAG(tag_, kTag);
+  return length_;
+}
+
+int32_t StringBuffer::Capacity() const {
+  QV_CHECK_TAG(tag_, kTag);
+  return capacity_;
+}
+
+int32_t StringBuffer::GrowthIncrement() const {
+  QV_CHECK_TAG(tag_, kTag);
+  return growthIncrement_;
+}
+
+void StringBuffer::Clear() {
+  QV_CHECK_TAG(tag_, kTag);
+  length_ = 0;
+  text_[0] = 0;
+}
+
+void StringBuffer::Append(const char* text) {
+  QV_CHECK_TAG(tag_, kTag);
+  if (!text || !*text) return;
+  AppendRun(text, std::strlen(text), Growth::kText);
+}
+
+void StringBuffer::AppendBytes(const void* bytes, int32_t count) {
+  QV_CHECK_TAG(tag_, kTag);
+  if (!bytes || count <= 0) return;
+  AppendRun(static_cast<const char*>(bytes), static_cast<uint64_t>(count), Growth::kBytes);
+}
+
+void StringBuffer::AppendChar(char c) { AppendBytes(&c, 1); }
+
+void StringBuffer::AppendBuffer(const StringBuffer& other) {
+  QV_CHECK_TAG(other.tag_, kTag);
+  AppendBytes(other.text_, static_cast<int32_t>(other.length_));
+}
+
+void StringBuffer::AppendInt(int32_t value) { Append(FormatInt(value)); }
+
+void StringBuffer::Prepend(const char* text) {
+  QV_CHECK_TAG(tag_, kTag);
+  if (!text || !*text) return;
+  if (InBlock(text)) {
+    // The content is about to move under the text: prepend a copy.
+    StringBuffer copy(text);
+    Prepend(copy.text_);
+    return;
+  }
+  uint64_t count = std::strlen(text);
+  Grow(count, Growth::kFront);
+  std::memmove(text_ + count, text_, static_cast<size_t>(length_) + 1);
+  std::memcpy(text_, text, count);
+  length_ += static_cast<uint32_t>(count);
+}
+
+void StringBuffer::SetText(const char* text) {
+  QV_CHECK_TAG(tag_, kTag);
+  StringBuffer copy(text);
+  Clear();
+  Append(copy.text_);
+}
+
+void StringBuffer::SetBuffer(const StringBuffer& other) {
+  QV_CHECK_TAG(other.tag_, kTag);
+  if (&other == this) {
+    // Clearing first would lose the very text to be kept.
+    length_ = static_cast<uint32_t>(std::strlen(text_));
+    return;
+  }
+  Clear();
+  Append(other.text_);
+}
+
+void StringBuffer::Trim() {
+  QV_CHECK_TAG(tag_, kTag);
+  if (length_ == 0) return;
+  size_t skipped = 0;
+  while (IsTrimmed(text_[skipped])) ++skipped;
+  if (skipped > 0) std::memmove(text_, text_ + skipped, std::strlen(text_ + skipped) + 1);
+  // The text now runs to its first 0 byte; trailing whitespace is cut there.
+  size_t end = std::strlen(text_);
+  while (end > 0 && IsTrimmed(text_[end - 1])) text_[--end] = 0;
+  length_ = static_cast<uint32_t>(end);
+}
+
+void StringBuffer::Shrink() {
+  QV_CHECK_TAG(tag_, kTag);
+  if (static_cast<uint64_t>(capacity_) > static_cast<uint64_t>(length_) + 4) {
+    MoveToBlock(static_cast<uint64_t>(length_) + 1);
+  }
+}
+
+void StringBuffer::Reserve(uint32_t count) {
+  QV_CHECK_TAG(tag_, kTag);
+  Grow(count, Growth::kFront);
+}
+
+char* StringBuffer::Detach(uint32_t* length) {
+  QV_CHECK_TAG(tag_, kTag);
+  char* block = text_;
+  if (length) *length = length_;
+  ResetBlock(growthIncrement_);
+  return block;
+}
+
+int32_t StringBuffer::ReplaceAll(const char* find, const char* replacement) {
+  QV_CHECK_TAG(tag_, kTag);
+  if (!find || !*find) return 0;
+  const char* hit = std::strstr(text_, find);
+  if (!hit) return 0;
+  if (!replacement) replacement = "";
+  const size_t findLength = std::strlen(find);
+  char* old = text_;
+  // The old block stays intact while the new content is built from it, so
+  // a replacement's text is never searched again.
+  ResetBlock(growthIncrement_);
+  const char* from = old;
+  int32_t count = 0;
+  for (; hit; hit = std::strstr(from, find)) {
+    AppendRun(from, static_cast<uint64_t>(hit - from), Growth::kText);
+    Append(replacement);
+    ++count;
+    from = hit + findLength;
+  }
+  Append(from);
+  QvFree(old);
+  return count;
+}
+
+void StringBuffer::Split(ExtPtrArray& out, char separator) const {
+  SplitAt(out, &separator, 1, true);
+}
+
+void StringBuffer::SplitAny(ExtPtrArray& out, const char* separators) const {
+  if (!separators) separators = "";
+  SplitAt(out, separators, std::strlen(separators), false);
+}
+
+void StringBuffer::EscapeHtml() {
+  EscapeXmlText();
+  ReplaceAll("\"", "&quot;");
+}
+
+void StringBuffer::EscapeXmlText() {
+  // "&" first, so the ampersands the later replacements bring in stay.
+  ReplaceAll("&", "&amp;");
+  ReplaceAll("<", "&lt;");
+  ReplaceAll(">", "&gt;");
+}
+
+void StringBuffer::ToCrlf() {
+  ReplaceAll("\r", "");
+  ReplaceAll("\n", "\r\n");
+}
+
+void StringBuffer::ToLf() { ReplaceAll("\r\n", "\n"); }
+
+char StringBuffer::LastChar() const {
+  QV_CHECK_TAG(tag_, kTag);
+  return length_ == 0 ? 0 : text_[length_ - 1];
+}
+
+void StringBuffer::RemoveChar(char c) {
+  QV_CHECK_TAG(tag_, kTag);
+  uint32_t kept = 0;
+  for (uint32_t i = 0; i < length_; ++i) {
+    if (text_[i] != c) text_[kept++] = text_[i];
+  }
+  length_ = kept;
+  text_[kept] = 0;
+}
+
+void StringBuffer::Shorten(uint32_t count) {
+  QV_CHECK_TAG(tag_, kTag);
+  uint32_t removed = count < length_ ? count : length_;
+  length_ -= removed;
+  std::memset(text_ + length_, 0, removed);
+}
+
+void StringBuffer::AppendLastError() {
+  QV_CHECK_TAG(tag_, kTag);
+  AppendErrorText(qv::os::LastError());
+}
+
+void StringBuffer::AppendErrorText(uint32_t code) {
+  QV_CHECK_TAG(tag_, kTag);
+  std::string text;
+  if (!qv::os::SystemMessageText(code, text)) return;
+  Append(text.c_str());
+  Trim();
+}
+
+bool StringBuffer::Equals(const StringBuffer& other) const {
+  QV_CHECK_TAG(tag_, kTag);
+  QV_CHECK_TAG(other.tag_, kTag);
+  return length_ == other.length_ && std::strcmp(text_, other.text_) == 0;
+}
+
+bool StringBuffer::EqualsIgnoreCase(const char* text) const {
+  QV_CHECK_TAG(tag_, kTag);
+  if (!text) return length_ == 0;
+  const char* mine = text_;
+  while (*mine && AsciiLower(*mine) == AsciiLower(*text)) {
+    ++mine;
+    ++text;
+  }
+  return *mine == 0 && *text == 0;
+}
+
+void StringBuffer::Grow(uint64_t needed, Growth rule) {
+  const uint64_t wanted = static_cast<uint64_t>(length_) + needed;
+  if (wanted < static_cast<uint64_t>(capacity_)) return;
+  const uint64_t terminator = rule == Growth::kBytes ? 0 : 1;
+  MoveToBlock(static_cast<uint64_t>(growthIncrement_) + wanted + terminator);
+  if (rule != Growth::kFront && growthIncrement_ < kMaxIncrement) {
+    growthIncrement_ = capacity_ / 2 < kMaxIncrement ? capacity_ / 2 : kMaxIncrement;
+  }
+}
+
+void StringBuffer::MoveToBlock(uint64_t capacity) {
+  // A capacity beyond the 32-bit lengths stops the process here, before
+  // anything could be copied into a wrapped size.
+  const int32_t checked = static_cast<int32_t>(QvCheckedSize(capacity));
+  char* block = static_cast<char*>(QvAlloc(capacity));
+  std::memcpy(block, text_, static_cast<size_t>(length_) + 1);
+  QvFree(text_);
+  text_ = block;
+  capacity_ = checked;
+}
+
+void StringBuffer::ResetBlock(int32_t capacity) {
+  text_ = static_cast<char*>(QvAlloc(static_cast<uint64_t>(capacity)));
+  text_[0] = 0;
+  capacity_ = capacity;
+  length_ = 0;
+}
+
+void StringBuffer::AppendRun(const char* bytes, uint64_t count, Growth rule) {
+  const bool own = InBlock(bytes);
+  const size_t offset = own ? static_cast<size_t>(bytes - text_) : 0;
+  Grow(count, rule);
+  if (own) bytes = text_ + offset;
+  std::memmove(text_ + length_, bytes, static_cast<size_t>(count));
+  length_ += static_cast<uint32_t>(count);
+  text_[length_] = 0;
+}
+
+bool StringBuffer::InBlock(const char* p) const {
+  return std::greater_equal<const char*>()(p, text_) &&
+         std::less<const char*>()(p, text_ + capacity_);
+}
+
+void StringBuffer::SplitAt(ExtPtrArray& out, const char* separators, size_t separatorCount,
+                           bool shrinkLast) const {
+  QV_CHECK_TAG(tag_, kTag);
+  if (length_ == 0) return;
+  StringBuffer* piece = new StringBuffer();
+  for (const char* p = text_; *p; ++p) {
+    if (std::memchr(separators, *p, separatorCount)) {
+      piece->Shrink();
+      out.Append(piece);
+      piece = new StringBuffer();
+    } else {
+      piece->AppendChar(*p);
+    }
+  }
+  if (shrinkLast) piece->Shrink();
+  out.Append(piece);
+}

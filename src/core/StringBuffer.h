@@ -1,0 +1,97 @@
+// StringBuffer: the library's growable 8-bit string.
+//
+// The block always ends in a 0 byte after `length` content bytes, so the
+// content can be handed to anything that takes NUL-terminated text, while
+// the separately kept length lets a counted run of bytes (0 bytes included)
+// be held too. Most searching and copying operations see the content only
+// up to its first 0 byte; the ones that work on the counted length say so.
+//
+// Invariants: length < capacity; text[length] == 0; the block is never null
+// while the object lives. Every operation checks the validity tag 0xAA.
+//
+// Growth (n = bytes needed; comparisons as signed 32-bit numbers, computed
+// in 64 bits so that nothing wraps; a size beyond 2 GiB stops the process):
+//   A (Append):            when length + n >= capacity, capacity becomes
+//                          increment + length + n + 1; afterwards, while the
+//                          increment is below 500,000 it becomes half the new
+//                          capacity, at most 500,000.
+//   B (AppendBytes/Char):  as A, without the + 1.
+//   C (Prepend, Reserve):  as A's capacity; the increment is unchanged.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "core/IntText.h"
+#include "core/QuorvelObject.h"
+
+class ExtPtrArray;
+
+class StringBuffer : public QuorvelObject {
+ public:
+  // Empty; block, capacity and growth increment of 200 bytes.
+  StringBuffer();
+  // Empty; growth increment n (200 when n is 0), block of that many bytes.
+  explicit StringBuffer(uint32_t initialSize);
+  // A copy of the text in a block of exactly strlen + 1 bytes; a null text
+  // gives an empty buffer with a 4-byte block. Growth increment 200.
+  explicit StringBuffer(const char* text);
+  ~StringBuffer() override;
+
+  const char* GetText() const;
+  char* GetWritableText();
+  uint32_t Length() const;
+  int32_t Capacity() const;
+  int32_t GrowthIncrement() const;
+
+  void Clear();
+  void Append(const char* text);
+  void AppendBytes(const void* bytes, int32_t count);
+  void AppendChar(char c);
+  void AppendBuffer(const StringBuffer& other);
+  void AppendInt(int32_t value);
+  void Prepend(const char* text);
+  void SetText(const char* text);
+  void SetBuffer(const StringBuffer& other);
+  void Trim();
+  void Shrink();
+  void Reserve(uint32_t count);
+  // Hands the block (content and terminator) to the caller, who frees it
+  // with QvFree; the buffer continues with a fresh block.
+  char* Detach(uint32_t* length = nullptr);
+  int32_t ReplaceAll(const char* find, const char* replacement);
+  void Split(ExtPtrArray& out, char separator) const;
+  void SplitAny(ExtPtrArray& out, const char* separators) const;
+  void EscapeHtml();
+  void EscapeXmlText();
+  void ToCrlf();
+  void ToLf();
+  char LastChar() const;
+  void RemoveChar(char c);
+  void Shorten(uint32_t count);
+  void AppendLastError();
+  void AppendErrorText(uint32_t code);
+  bool Equals(const StringBuffer& other) const;
+  bool EqualsIgnoreCase(const char* text) const;
+
+ private:
+  // Growth rules A (kText), B (kBytes) and C (kFront) above.
+  enum class Growth { kText, kBytes, kFront };
+
+  void Grow(uint64_t needed, Growth rule);
+  void MoveToBlock(uint64_t capacity);
+  void ResetBlock(int32_t capacity);
+  // Copies `count` bytes behind the content and terminates it. The bytes may
+  // lie in this buffer's own block (AppendBuffer(*this)): they are found
+  // again after the block moves.
+  void AppendRun(const char* bytes, uint64_t count, Growth rule);
+  bool InBlock(const char* p) const;
+  void SplitAt(ExtPtrArray& out, const char* separators, size_t separatorCount,
+               bool shrinkLast) const;
+
+  uint8_t tag_;
+  char* text_;
+  int32_t capacity_;
+  uint32_t length_;
+  int32_t growthIncrement_;
+};

@@ -1,0 +1,58 @@
+// The module's resources: the version, the project name, the type library
+// and exactly one registrar script per class of the class table (a class
+// that is not built has none).
+
+#include <windows.h>
+
+#include "ComTestSupport.h"
+
+namespace {
+
+class ResourcesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    module_ = LoadLibraryExW(comtest::DllPath().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(module_, nullptr);
+  }
+  void TearDown() override { FreeLibrary(module_); }
+
+  bool HasResource(const wchar_t* type, int number) {
+    return FindResourceW(module_, MAKEINTRESOURCEW(number), type) != nullptr;
+  }
+
+  HMODULE module_ = nullptr;
+};
+
+TEST_F(ResourcesTest, FileAndProductVersionAre2600) {
+  DWORD ignored = 0;
+  const DWORD size = GetFileVersionInfoSizeW(comtest::DllPath().c_str(), &ignored);
+  ASSERT_GT(size, 0u);
+  std::vector<BYTE> block(size);
+  ASSERT_TRUE(GetFileVersionInfoW(comtest::DllPath().c_str(), 0, size, block.data()));
+  VS_FIXEDFILEINFO* info = nullptr;
+  UINT length = 0;
+  ASSERT_TRUE(VerQueryValueW(block.data(), L"\\", reinterpret_cast<void**>(&info), &length));
+  EXPECT_EQ(info->dwFileVersionMS, 0x00020006u);
+  EXPECT_EQ(info->dwFileVersionLS, 0u);
+  EXPECT_EQ(info->dwProductVersionMS, 0x00020006u);
+  EXPECT_EQ(info->dwProductVersionLS, 0u);
+}
+
+TEST_F(ResourcesTest, StringTableNamesTheProject) {
+  wchar_t text[64] = {};
+  ASSERT_GT(LoadStringW(module_, 100, text, 64), 0);
+  EXPECT_EQ(std::wstring(text), L"QuorvelUtil");
+}
+
+TEST_F(ResourcesTest, TypeLibraryAndARegistrarScriptForEachBuiltClassOnly) {
+  EXPECT_TRUE(HasResource(L"TYPELIB", 1));
+  const struct {
+    int number;
+    bool present;
+  } scripts[] = {{104, false}, {108, true}, {110, false}, {115, false}, {118, false}, {120, true}};
+  for (const auto& script : scripts) {
+    EXPECT_EQ(HasResource(L"REGISTRY", script.number), script.present) << script.number;
+  }
+}
+
+}  // namespace

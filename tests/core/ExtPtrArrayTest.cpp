@@ -1,0 +1,196 @@
+#include "core/ExtPtrArray.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "TrackedObject.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+struct Marker : QuorvelObject {
+  explicit Marker(char name) : name(name) {}
+  char name;
+};
+
+// The array's elements as one letter each ('.' for a null slot).
+std::string Names(const ExtPtrArray& array) {
+  std::string names;
+  for (int32_t i = 0; i < array.Count(); ++i) {
+    auto* marker = static_cast<Marker*>(array.GetAt(i));
+    names += marker ? marker->name : '.';
+  }
+  return names;
+}
+
+class ExtPtrArrayTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (Marker& m : markers_) array_.Append(&m);
+  }
+
+  Marker markers_[3] = {Marker('A'), Marker('B'), Marker('C')};
+  Marker x_{'X'};
+  ExtPtrArray array_;
+};
+
+TEST(ExtPtrArrayGrowth, CapacityDoublesFromFive) {
+  struct Step {
+    int32_t count;
+    int32_t capacity;
+  };
+  const Step steps[] = {{1, 5}, {5, 5}, {6, 10}, {10, 10}, {11, 20}, {20, 20}, {21, 40}, {41, 80}};
+  ExtPtrArray array;
+  EXPECT_EQ(array.Count(), 0);
+  EXPECT_EQ(array.Capacity(), 0);
+  for (const Step& step : steps) {
+    while (array.Count() < step.count) array.Append(nullptr);
+    EXPECT_EQ(array.Capacity(), step.capacity) << "count " << step.count;
+  }
+}
+
+TEST(ExtPtrArrayGrowth, StepStopsAtOneHundredThousand) {
+  // 5, 10, ... 81920, 163840; the step after that is capped at 100,000.
+  ExtPtrArray array;
+  while (array.Count() < 163841) array.Append(nullptr);
+  EXPECT_EQ(array.Capacity(), 263840);
+  while (array.Count() < 263841) array.Append(nullptr);
+  EXPECT_EQ(array.Capacity(), 363840);
+}
+
+TEST_F(ExtPtrArrayTest, AppendReturnsTheNewCount) {
+  EXPECT_EQ(array_.Append(&x_), 4);
+  EXPECT_EQ(array_.LastItem(), &x_);
+}
+
+TEST_F(ExtPtrArrayTest, GetAtOutOfRangeIsNull) {
+  EXPECT_EQ(array_.GetAt(-1), nullptr);
+  EXPECT_EQ(array_.GetAt(3), nullptr);
+  EXPECT_EQ(array_.GetAt(2), &markers_[2]);
+  EXPECT_EQ(ExtPtrArray().LastItem(), nullptr);
+}
+
+TEST_F(ExtPtrArrayTest, InsertAtClampsTheIndex) {
+  struct Case {
+    int32_t index;
+    const char* expected;
+  };
+  const Case cases[] = {{-3, "XABC"}, {0, "XABC"}, {1, "AXBC"}, {2, "ABXC"}, {3, "ABCX"}, {3 + 7, "ABCX"}};
+  for (const Case& c : cases) {
+    ExtPtrArray array;
+    for (Marker& m : markers_) array.Append(&m);
+    array.InsertAt(c.index, &x_);
+    EXPECT_EQ(Names(array), c.expected) << "index " << c.index;
+  }
+}
+
+TEST_F(ExtPtrArrayTest, SetAtOverwritesWithinAndGrowsBeyond) {
+  array_.SetAt(1, &x_);
+  EXPECT_EQ(Names(array_), "AXC");
+  array_.SetAt(5, &x_);
+  EXPECT_EQ(Names(array_), "AXC..X");
+  array_.SetAt(-1, &x_);
+  EXPECT_EQ(Names(array_), "AXC..X");
+}
+
+TEST(ExtPtrArraySetAt, OnEmptyArrayPadsWithNulls) {
+  Marker p('P');
+  ExtPtrArray array;
+  array.SetAt(4, &p);
+  EXPECT_EQ(Names(array), "....P");
+}
+
+TEST_F(ExtPtrArrayTest, SlotsReusedAfterClearStartNull) {
+  // Clear keeps the slot array with its old pointers; growing again must not
+  // bring them back.
+  array_.Clear();
+  array_.SetAt(2, &x_);
+  EXPECT_EQ(Names(array_), "..X");
+  array_.Clear();
+  array_.InsertAt(0, nullptr);
+  array_.Append(nullptr);
+  EXPECT_EQ(Names(array_), "..");
+}
+
+TEST_F(ExtPtrArrayTest, RemoveAtShiftsAndHandsBack) {
+  EXPECT_EQ(array_.RemoveAt(3), nullptr);
+  EXPECT_EQ(array_.RemoveAt(-1), nullptr);
+  EXPECT_EQ(Names(array_), "ABC");
+  EXPECT_EQ(array_.RemoveAt(1), &markers_[1]);
+  EXPECT_EQ(Names(array_), "AC");
+  EXPECT_EQ(array_.Pop(), &markers_[2]);
+  EXPECT_EQ(array_.Pop(), &markers_[0]);
+  EXPECT_EQ(array_.Pop(), nullptr);
+  EXPECT_EQ(array_.Count(), 0);
+}
+
+TEST(ExtPtrArrayOwnership, ClearKeepsElementsAndDeleteAllDestroysThem) {
+  int live = 0;
+  TrackedObject kept(&live);
+  {
+    ExtPtrArray array;
+    array.Append(&kept);
+    array.Clear();
+    EXPECT_EQ(array.Count(), 0);
+    EXPECT_EQ(array.Capacity(), 5);
+  }
+  EXPECT_EQ(live, 1);
+
+  ExtPtrArray array;
+  array.Append(new TrackedObject(&live));
+  array.Append(nullptr);
+  array.Append(new TrackedObject(&live));
+  EXPECT_EQ(live, 3);
+  array.DeleteAll();
+  EXPECT_EQ(live, 1);
+  EXPECT_EQ(array.Count(), 0);
+}
+
+int CompareInts(QuorvelObject* const* a, QuorvelObject* const* b) {
+  int32_t x = static_cast<QuorvelInt*>(*a)->Value();
+  int32_t y = static_cast<QuorvelInt*>(*b)->Value();
+  return (x > y) - (x < y);
+}
+
+TEST(ExtPtrArraySort, SortsEveryShapeOfInput) {
+  struct Case {
+    const char* name;
+    std::function<std::vector<int32_t>()> values;
+  };
+  auto random = [](size_t n) {
+    std::vector<uint8_t> bytes = qvtest::RandomBytes(7, n);
+    return std::vector<int32_t>(bytes.begin(), bytes.end());
+  };
+  auto ramp = [](int32_t n, int32_t step) {
+    std::vector<int32_t> v;
+    for (int32_t i = 0; i < n; ++i) v.push_back(step > 0 ? i : n - i);
+    return v;
+  };
+  const Case cases[] = {
+      {"empty", [] { return std::vector<int32_t>{}; }},
+      {"one", [] { return std::vector<int32_t>{5}; }},
+      {"two reversed", [] { return std::vector<int32_t>{2, 1}; }},
+      {"three", [] { return std::vector<int32_t>{2, 3, 1}; }},
+      {"random with repeats", [&] { return random(5000); }},
+      {"all equal", [] { return std::vector<int32_t>(3000, 4); }},
+      {"ascending", [&] { return ramp(3000, 1); }},
+      {"descending", [&] { return ramp(3000, -1); }},
+  };
+  for (const Case& c : cases) {
+    std::vector<int32_t> values = c.values();
+    ExtPtrArray array;
+    for (int32_t v : values) array.Append(new QuorvelInt(v));
+    array.Sort(CompareInts);
+    std::sort(values.begin(), values.end());
+    std::vector<int32_t> sorted;
+    for (int32_t i = 0; i < array.Count(); ++i) sorted.push_back(static_cast<QuorvelInt*>(array.GetAt(i))->Value());
+    EXPECT_EQ(sorted, values) << c.name;
+    array.DeleteAll();
+  }
+}
+
+}  // namespace
