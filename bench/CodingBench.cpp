@@ -5,17 +5,21 @@
 //   DecodeBase64 of our line-broken text    vs EVP_DecodeBlock on the same text unbroken
 //   EncodeQuotedPrintable, DecodeQuotedPrintable vs ReferenceCoding, the plain
 //                                              byte-at-a-time rendering of the same rules
-// Encoders write into a buffer that is cleared, not reallocated, between
-// iterations, as EVP_EncodeBlock writes into one fixed block; decoders
-// return a new block each time (ours allocate it, EVP_DecodeBlock is given
-// one). After the run a summary prints reference median / our median per
+// Encoders write into a buffer that is filled once before the timing and
+// then cleared, not reallocated, between iterations, as EVP_EncodeBlock
+// writes into one fixed block. DecodeBase64 returns a new block each time;
+// EVP_DecodeBlock is measured both into one reused block and into a new
+// block per call. After the run a summary prints reference median / our median per
 // pair. Measure in an optimized build (the native preset) with
 // --benchmark_repetitions=10.
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 
+#include <initializer_list>
 #include <iostream>
+#include <memory>
 #include <random>
+#include <utility>
 
 #include "CodingInput.h"
 #include "RatioReporter.h"
@@ -36,6 +40,7 @@ void Measured(benchmark::State& state, size_t bytes) {
 void OursEncodeBase64(benchmark::State& state, const CodingInput& in) {
   const ContentCoding coding;
   StringBuffer out;
+  coding.EncodeBase64(in.raw.data(), in.raw.size(), out);  // its block is touched, as EVP's vector is
   for (auto _ : state) {
     out.Clear();
     coding.EncodeBase64(in.raw.data(), in.raw.size(), out);
@@ -63,11 +68,30 @@ void OursDecodeBase64(benchmark::State& state, const CodingInput& in) {
   Measured(state, in.raw.size());
 }
 
+size_t EvpDecodedSize(const CodingInput& in) { return in.base64Flat.size() / 4 * 3 + 3; }
+
+int EvpDecode(const CodingInput& in, unsigned char* out) {
+  return EVP_DecodeBlock(out, reinterpret_cast<const unsigned char*>(in.base64Flat.data()),
+                         static_cast<int>(in.base64Flat.size()));
+}
+
+// EVP_DecodeBlock into one block used again and again.
 void OpenSslDecodeBase64(benchmark::State& state, const CodingInput& in) {
-  std::vector<unsigned char> out(in.base64Flat.size() / 4 * 3 + 3);
-  const auto* text = reinterpret_cast<const unsigned char*>(in.base64Flat.data());
+  std::vector<unsigned char> out(EvpDecodedSize(in));
   for (auto _ : state) {
-    benchmark::DoNotOptimize(EVP_DecodeBlock(out.data(), text, static_cast<int>(in.base64Flat.size())));
+    benchmark::DoNotOptimize(EvpDecode(in, out.data()));
+    benchmark::ClobberMemory();
+  }
+  Measured(state, in.raw.size());
+}
+
+// EVP_DecodeBlock into a new block each time, as DecodeBase64 hands one
+// back: above glibc's largest mmap threshold (32 MiB) every new block
+// arrives as fresh pages, which cost a fault each on first touch.
+void OpenSslDecodeBase64NewBlock(benchmark::State& state, const CodingInput& in) {
+  for (auto _ : state) {
+    std::unique_ptr<unsigned char[]> out(new unsigned char[EvpDecodedSize(in)]);
+    benchmark::DoNotOptimize(EvpDecode(in, out.get()));
     benchmark::ClobberMemory();
   }
   Measured(state, in.raw.size());
@@ -77,6 +101,7 @@ template <class Coding>
 void EncodeQuotedPrintable(benchmark::State& state, const CodingInput& in) {
   const Coding coding;
   StringBuffer out;
+  coding.EncodeQuotedPrintable(in.raw.data(), in.raw.size(), out);
   for (auto _ : state) {
     out.Clear();
     coding.EncodeQuotedPrintable(in.raw.data(), in.raw.size(), out);
@@ -96,18 +121,27 @@ void DecodeQuotedPrintable(benchmark::State& state, const CodingInput& in) {
   Measured(state, in.raw.size());
 }
 
-void RegisterPair(RatioReporter& reporter, const CodingInput& in, const char* operation, Benchmark ours,
-                  const char* referenceLabel, Benchmark reference, double bar) {
-  const std::string prefix = std::string(operation) + "/" + in.label + "/";
-  const std::string oursName = prefix + "ours";
-  const std::string referenceName = prefix + referenceLabel;
-  // The inputs outlive the run; capture them by reference (the variadic form would copy them).
-  benchmark::RegisterBenchmark(oursName.c_str(), [ours, &in](benchmark::State& state) { ours(state, in); })
+std::string BenchmarkName(const CodingInput& in, const char* operation, const char* who) {
+  return std::string(operation) + "/" + in.label + "/" + who;
+}
+
+// The inputs outlive the run and are captured by reference (the variadic
+// RegisterBenchmark would copy them).
+void Register(const std::string& name, Benchmark run, const CodingInput& in) {
+  benchmark::RegisterBenchmark(name.c_str(), [run, &in](benchmark::State& state) { run(state, in); })
       ->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark(referenceName.c_str(),
-                               [reference, &in](benchmark::State& state) { reference(state, in); })
-      ->Unit(benchmark::kMillisecond);
-  reporter.AddPair(oursName, referenceName, bar);
+}
+
+// Registers ours and its references; the summary compares ours with each.
+void RegisterComparison(RatioReporter& reporter, const CodingInput& in, const char* operation, Benchmark ours,
+                        std::initializer_list<std::pair<const char*, Benchmark>> references, double bar) {
+  const std::string oursName = BenchmarkName(in, operation, "ours");
+  Register(oursName, ours, in);
+  for (const auto& [label, reference] : references) {
+    const std::string referenceName = BenchmarkName(in, operation, label);
+    Register(referenceName, reference, in);
+    reporter.AddPair(oursName, referenceName, bar);
+  }
 }
 
 std::vector<uint8_t> RandomBytes(size_t size) {
@@ -139,12 +173,13 @@ int main(int argc, char** argv) {
   RatioReporter reporter;
   for (const CodingInput& in : inputs) {
     const double qpBar = in.label.rfind("english", 0) == 0 ? 3.0 : 1.5;
-    RegisterPair(reporter, in, "EncodeBase64", OursEncodeBase64, "openssl", OpenSslEncodeBase64, 1.0);
-    RegisterPair(reporter, in, "DecodeBase64", OursDecodeBase64, "openssl", OpenSslDecodeBase64, 1.0);
-    RegisterPair(reporter, in, "EncodeQuotedPrintable", EncodeQuotedPrintable<ContentCoding>, "reference",
-                 EncodeQuotedPrintable<ReferenceCoding>, qpBar);
-    RegisterPair(reporter, in, "DecodeQuotedPrintable", DecodeQuotedPrintable<ContentCoding>, "reference",
-                 DecodeQuotedPrintable<ReferenceCoding>, qpBar);
+    RegisterComparison(reporter, in, "EncodeBase64", OursEncodeBase64, {{"openssl", OpenSslEncodeBase64}}, 1.0);
+    RegisterComparison(reporter, in, "DecodeBase64", OursDecodeBase64,
+                       {{"openssl", OpenSslDecodeBase64}, {"openssl-new-block", OpenSslDecodeBase64NewBlock}}, 1.0);
+    RegisterComparison(reporter, in, "EncodeQuotedPrintable", EncodeQuotedPrintable<ContentCoding>,
+                       {{"reference", EncodeQuotedPrintable<ReferenceCoding>}}, qpBar);
+    RegisterComparison(reporter, in, "DecodeQuotedPrintable", DecodeQuotedPrintable<ContentCoding>,
+                       {{"reference", DecodeQuotedPrintable<ReferenceCoding>}}, qpBar);
   }
   benchmark::RunSpecifiedBenchmarks(&reporter);
   const bool allMet = reporter.PrintSummary(std::cout);

@@ -10,19 +10,32 @@ void RatioReporter::AddPair(const std::string& ours, const std::string& referenc
 void RatioReporter::ReportRuns(const std::vector<Run>& runs) {
   ConsoleReporter::ReportRuns(runs);
   for (const Run& run : runs) {
-    if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
+    if (run.error_occurred) continue;
+    if (run.run_type == Run::RT_Iteration) {
       times_[run.run_name.function_name].push_back(run.GetAdjustedRealTime());
+    } else if (run.aggregate_name == "median") {
+      medians_[run.run_name.function_name] = run.GetAdjustedRealTime();
     }
   }
 }
 
 double RatioReporter::MedianTime(const std::string& name) const {
+  if (auto median = medians_.find(name); median != medians_.end()) return median->second;
   auto found = times_.find(name);
   if (found == times_.end() || found->second.empty()) return 0;
   std::vector<double> times = found->second;
   std::sort(times.begin(), times.end());
   const size_t middle = times.size() / 2;
   return times.size() % 2 ? times[middle] : (times[middle - 1] + times[middle]) / 2;
+}
+
+// The reference's name without the part it shares with ours ("a/b/ours"
+// against "a/b/openssl" gives "openssl"), or all of it.
+std::string RatioReporter::ReferenceLabel(const Pair& pair) {
+  const size_t slash = pair.ours.rfind('/');
+  const bool sharesPrefix =
+      slash != std::string::npos && pair.reference.compare(0, slash + 1, pair.ours, 0, slash + 1) == 0;
+  return sharesPrefix ? pair.reference.substr(slash + 1) : pair.reference;
 }
 
 bool RatioReporter::PrintSummary(std::ostream& out) const {
@@ -36,8 +49,8 @@ bool RatioReporter::PrintSummary(std::ostream& out) const {
     const bool met = ratio >= pair.bar;
     allMet = allMet && met;
     char line[256];
-    std::snprintf(line, sizeof line, "  %-44s %6.2fx  (bar %.1fx%s)\n", pair.ours.c_str(), ratio, pair.bar,
-                  met ? "" : ", BELOW THE BAR");
+    std::snprintf(line, sizeof line, "  %-44s vs %-18s %6.2fx  (bar %.1fx%s)\n", pair.ours.c_str(),
+                  ReferenceLabel(pair).c_str(), ratio, pair.bar, met ? "" : ", BELOW THE BAR");
     out << line;
   }
   return allMet;

@@ -26,7 +26,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
     double bar;
   };
   double MedianTime(const std::string& name) const;
+  static std::string ReferenceLabel(const Pair& pair);
 
   std::vector<Pair> pairs_;
   std::map<std::string, std::vector<double>> times_;  // per iteration, one entry per repetition
+  std::map<std::string, double> medians_;             // Google Benchmark's own, when it reports them
 };

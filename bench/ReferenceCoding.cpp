@@ -1,6 +1,6 @@
 #include "ReferenceCoding.h"
 
-#include <vector>
+#include <memory>
 
 #include "core/Memory.h"
 #include "core/StringBuffer.h"
@@ -27,7 +27,7 @@ uint8_t HexValue(uint8_t c) {
   return 0;
 }
 
-// Output goes through a plain pointer into a block sized for the worst case.
+// Output goes through a plain pointer.
 char* PutEscape(char* out, uint8_t c) {
   *out++ = '=';
   *out++ = kHexDigits[c / 16];
@@ -51,16 +51,20 @@ bool FollowedBy(const uint8_t* bytes, size_t count, size_t i, const char* what) 
   return true;
 }
 
-void AppendWritten(const std::vector<char>& block, const char* end, StringBuffer& out) {
-  out.AppendBytes(block.data(), static_cast<int32_t>(end - block.data()));
+// A block for the worst case, left uninitialized so that only the pages
+// written are ever touched.
+std::unique_ptr<char[]> OutputBlock(size_t size) { return std::unique_ptr<char[]>(new char[size]); }
+
+void AppendWritten(const std::unique_ptr<char[]>& block, const char* end, StringBuffer& out) {
+  out.AppendBytes(block.get(), static_cast<int32_t>(end - block.get()));
 }
 
 }  // namespace
 
 void ReferenceCoding::EncodeBase64(const uint8_t* bytes, size_t count, StringBuffer& out) const {
   if (!bytes || count == 0) return;
-  std::vector<char> block((count / 3 + 2) * 6);
-  char* text = block.data();
+  const auto block = OutputBlock((count / 3 + 2) * 6);
+  char* text = block.get();
   int64_t counter = 0;
   size_t i = 0;
   for (; i + 3 <= count; i += 3) {
@@ -128,8 +132,8 @@ uint8_t* ReferenceCoding::DecodeBase64(const char* text, size_t count, uint32_t*
 void ReferenceCoding::EncodeQuotedPrintable(const uint8_t* bytes, size_t count, StringBuffer& out) const {
   out.Reserve(static_cast<uint32_t>(count));
   if (!bytes || count == 0) return;
-  std::vector<char> block(6 * count);  // at most an escape and a soft break per byte
-  char* text = block.data();
+  const auto block = OutputBlock(6 * count);  // at most an escape and a soft break per byte
+  char* text = block.get();
   int64_t counter = 0;
   for (size_t i = 0; i < count; ++i) {
     const uint8_t c = bytes[i];
@@ -172,8 +176,8 @@ uint8_t* ReferenceCoding::DecodeQuotedPrintable(const char* text, size_t count, 
   if (length == 0) return nullptr;
 
   auto masked = [text](size_t i) { return static_cast<uint8_t>(text[i] & 0x7F); };
-  std::vector<char> block(2 * length);  // an LF becomes CR LF; nothing else grows
-  char* decoded = block.data();
+  const auto block = OutputBlock(2 * length);  // an LF becomes CR LF; nothing else grows
+  char* decoded = block.get();
   size_t lineStart = 0;
   while (lineStart < length) {
     size_t lineEnd = lineStart;  // one past the line's last byte, its LF included

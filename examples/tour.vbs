@@ -38,6 +38,51 @@ body.LoadBinary record.GetChunk(14, -1)
 Show "GetChunk(14, -1) of ""header:body"" hands " & body.NumBytes & " bytes to another object: " & HexBytes(body)
 Show "GetChunk past the end is Null: " & IsNull(record.GetChunk(100, 1))
 
+WScript.Echo "QvData: text, codings and files"
+Set page = CreateObject("QuorvelUtil.QvData")
+Show "Version " & page.Version
+page.LoadString "Dear reader," & vbLf & "tea for two = a bargain.  "
+Show "LoadString of two lines makes " & page.NumBytes & " bytes (Crlf 1: the LF became CR LF)"
+page.AppendString vbCrLf & "-- the end"
+Show "GetString, line by line:"
+For Each line In Split(page.GetString, vbCrLf)
+  Show "  | " & line
+Next
+Show "GetSubString(5, 6): " & page.GetSubString(5, 6)
+page.Base64LineLength = 32
+Show "GetBase64 with Base64LineLength 32:"
+For Each line In Split(page.GetBase64, vbCrLf)
+  If line <> "" Then Show "  | " & line
+Next
+Set copy = CreateObject("QuorvelUtil.QvData")
+copy.LoadBase64 page.GetBase64
+Show "LoadBase64 of it gives the same text back: " & (copy.GetString = page.GetString)
+Show "GetQuotedPrintable:"
+For Each line In Split(page.GetQuotedPrintable, vbCrLf)
+  Show "  | " & line
+Next
+copy.LoadQuotedPrintable page.GetQuotedPrintable
+Show "LoadQuotedPrintable of it gives the same " & copy.NumBytes & " bytes back: " & (copy.GetString = page.GetString)
+copy.LoadString "caf" & Chr(233)
+Show "GetQuotedPrintable of ""caf"" & Chr(233): " & copy.GetQuotedPrintable
+Show "HtmlEscape(""<p class=""""x"""">&</p>""): " & page.HtmlEscape("<p class=""x"">&</p>")
+
+Set fso = CreateObject("Scripting.FileSystemObject")
+saved = fso.GetSpecialFolder(2).Path & "\qv-tour-letter.txt"
+Show "SaveToFile """ & saved & """: " & page.SaveToFile(saved)
+Set loaded = CreateObject("QuorvelUtil.QvData")
+Show "LoadFile of it into a new object: " & loaded.LoadFile(saved) & ", " & loaded.NumBytes & " bytes, filename " & loaded.filename
+fso.DeleteFile saved
+temp = page.SaveToTempFile("letter.txt")
+Show "SaveToTempFile(""letter.txt"") wrote " & temp
+Show "  and a second call another name: " & (page.SaveToTempFile("letter.txt") <> temp)
+fso.DeleteFile page.filename
+fso.DeleteFile temp
+Show "LoadFile of a missing file: " & loaded.LoadFile("C:\tour\no-such-letter.txt") & "; its LastErrorText:"
+For Each line In Split(loaded.LastErrorText, vbCrLf)
+  If line <> "" Then Show "  | " & line
+Next
+
 WScript.Echo "QvDataArray: several buffers under one variable"
 Set list = CreateObject("QuorvelUtil.QvDataArray")
 list.AddObject data

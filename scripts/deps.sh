@@ -7,7 +7,7 @@ QV_PACKAGES=(
   wine wine32:i386 wine64 libwine-dev
   g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix mingw-w64-tools
   libsqlite3-dev libbz2-dev googletest libgtest-dev libbenchmark-dev
-  libssl-dev
+  libssl-dev libicu-dev locales
 )
 
 qv_missing_packages() {
@@ -35,7 +35,7 @@ qv_debsrc_line() {
 
 qv_ensure_deps() {
   local missing
-  missing=$(qv_missing_packages | tr '\n' ' ')
+  missing=$(qv_missing_packages | xargs)
   if [ -z "$missing" ] && qv_has_i386 && qv_has_debsrc; then
     return 0
   fi

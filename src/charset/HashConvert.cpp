@@ -19,6 +19,14 @@ uint32_t EntriesSize(const uint8_t* block) {
   return size;
 }
 
+// The room a block holding `size` bytes has been given: the next power of
+// two from 16 up.
+uint64_t BlockRoom(uint64_t size) {
+  uint64_t room = 16;
+  while (room < size) room *= 2;
+  return room;
+}
+
 bool KeyEquals(const uint8_t* entry, const uint8_t* key, uint32_t keyLength) {
   return entry[0] == keyLength && memcmp(entry + 1, key, keyLength) == 0;
 }
@@ -62,7 +70,11 @@ void HashConvert::Insert(const uint8_t* key, uint32_t keyLength, const uint8_t* 
   uint8_t*& block = buckets_[BucketOf(key, keyLength)];
   const uint32_t used = block ? EntriesSize(block) : 0;
   const uint32_t entrySize = 2 + keyLength + valueLength;
-  block = static_cast<uint8_t*>(QvRealloc(block, static_cast<uint64_t>(used) + entrySize + 1));
+  // Blocks grow in powers of two, so that loading a table of 24,000 entries
+  // does not copy every bucket's block at every insertion; a block's room
+  // is never less than BlockRoom of what it holds.
+  const uint64_t needed = static_cast<uint64_t>(used) + entrySize + 1;
+  if (!block || BlockRoom(used + 1) < needed) block = static_cast<uint8_t*>(QvRealloc(block, BlockRoom(needed)));
   uint8_t* entry = block + used;
   entry[0] = static_cast<uint8_t>(keyLength);
   memcpy(entry + 1, key, keyLength);

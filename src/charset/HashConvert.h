@@ -60,6 +60,22 @@ class HashConvert {
   // `other` this table's ASCII flag.
   void InvertInto(HashConvert& other) const;
 
+  // Calls visit(key, keyLength, value, valueLength) for every entry, bucket
+  // by bucket in index order and entry by entry in block order, so that of
+  // entries sharing a key the one Lookup finds is met first. For structures
+  // derived from a built table.
+  template <typename Visitor>
+  void VisitEntries(Visitor&& visit) const {
+    for (uint32_t i = 0; i < bucketCount_; ++i) {
+      for (const uint8_t* entry = buckets_[i]; entry && *entry != 0;) {
+        const uint32_t keyLength = entry[0];
+        const uint32_t valueLength = entry[1 + keyLength];
+        visit(entry + 1, keyLength, entry + 2 + keyLength, valueLength);
+        entry += 2 + keyLength + valueLength;
+      }
+    }
+  }
+
  private:
   void FreeBuckets();
   uint32_t BucketOf(const uint8_t* key, uint32_t keyLength) const;

@@ -1,16 +1,20 @@
 // Base64 and quoted-printable, with fast paths.
 //
-// The rules are in ContentCoding.h. Each coder here has a fast path for the
-// common case and falls back to the plain per-byte rule for everything else;
-// the two always give the same bytes, which tests/coding proves against
-// ReferenceCoding (bench/), the plain rendering of the same rules:
-//   EncodeBase64     whole lines at a time, three bytes -> two lookups in a
-//                    table of character pairs (12 bits each).
-//   DecodeBase64     at a group boundary, eight (or four) alphabet characters
-//                    at once; whitespace, "=", 0 bytes and characters outside
-//                    the alphabet take the per-character rule.
-//   Quoted-printable runs of bytes that are copied unchanged are found eight
-//                    at a time and copied in one piece.
+// The rules are in ContentCoding.h. Each coder has a fast path for the
+// common case and takes the plain per-byte rule for everything else; both
+// give the same bytes, which tests/coding proves against ReferenceCoding
+// (bench/), the plain rendering of the same rules:
+//   EncodeBase64      whole lines at a time; three bytes -> two lookups in a
+//                     table of character pairs (12 bits each).
+//   DecodeBase64      at a group boundary, eight (or four) alphabet
+//                     characters at once, stepping over CR LF between
+//                     groups; anything else takes the per-character rule.
+//   Quoted-printable  the encoder copies runs of unchanged bytes a word at a
+//   encoding          a time and takes other bytes' forms from a table; only
+//                     space, tab, CR, "F" and a line's first byte need the
+//                     general rules.
+//   Quoted-printable  one pass that copies blocks up to the next "=" or LF
+//   decoding          and settles trailing white space when a line ends.
 // Words are read with memcpy (no alignment assumed) and never past the
 // input's end; table indexes are always unsigned bytes.
 #include "coding/ContentCoding.h"
@@ -19,6 +23,10 @@
 #include <array>
 #include <bit>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "coding/OutputArea.h"
 #include "core/Memory.h"
@@ -48,13 +56,17 @@ constexpr std::array<uint8_t, 256> kBase64Values = [] {
   return values;
 }();
 
-// The fast path's view: alphabet values, and kNotAlphabet for any other byte.
-constexpr uint8_t kNotAlphabet = 0x80;
-constexpr std::array<uint8_t, 256> kAlphabetValues = [] {
-  std::array<uint8_t, 256> values{};
-  values.fill(kNotAlphabet);
-  for (uint8_t v = 0; v < 64; ++v) values[static_cast<uint8_t>(kAlphabet[v])] = v;
-  return values;
+// The fast path's view: for each of the four places in a group, each
+// alphabet character's six bits already shifted into place; any other byte
+// sets the top eight bits, which no group of four fills.
+constexpr uint32_t kNotAlphabet = 0xFF000000;
+constexpr std::array<std::array<uint32_t, 256>, 4> kGroupBits = [] {
+  std::array<std::array<uint32_t, 256>, 4> bits{};
+  for (size_t place = 0; place < bits.size(); ++place) {
+    bits[place].fill(kNotAlphabet);
+    for (uint32_t v = 0; v < 64; ++v) bits[place][static_cast<uint8_t>(kAlphabet[v])] = v << (18 - 6 * place);
+  }
+  return bits;
 }();
 
 // Hexadecimal digit values for the quoted-printable decoder; any other
@@ -88,6 +100,9 @@ constexpr std::array<std::array<char, 4>, 256> kQpForms = [] {
 
 // ---- Words of eight bytes ---------------------------------------------------
 
+// Words are read in memory order with the first byte lowest.
+static_assert(std::endian::native == std::endian::little, "the word-at-a-time paths assume little-endian words");
+
 constexpr uint64_t kEachByte = 0x0101010101010101ull;
 constexpr uint64_t kHighBits = kEachByte * 0x80;
 
@@ -102,21 +117,15 @@ uint64_t LoadWord(const uint8_t* p) {
 uint64_t ZeroBytes(uint64_t word) { return (word - kEachByte) & ~word & kHighBits; }
 
 // Index, in memory order, of the first byte flagged by ZeroBytes.
-size_t FirstFlagged(uint64_t flags) {
-  if constexpr (std::endian::native == std::endian::little) {
-    return static_cast<size_t>(std::countr_zero(flags)) / 8;
-  } else {
-    return static_cast<size_t>(std::countl_zero(flags)) / 8;
-  }
-}
+size_t FirstFlagged(uint64_t flags) { return static_cast<size_t>(std::countr_zero(flags)) / 8; }
 
 void StoreBigEndian(uint8_t* p, uint64_t value) {
-  if constexpr (std::endian::native == std::endian::little) value = __builtin_bswap64(value);
+  value = __builtin_bswap64(value);
   std::memcpy(p, &value, sizeof value);
 }
 
 void StoreBigEndian(uint8_t* p, uint32_t value) {
-  if constexpr (std::endian::native == std::endian::little) value = __builtin_bswap32(value);
+  value = __builtin_bswap32(value);
   std::memcpy(p, &value, sizeof value);
 }
 
@@ -139,8 +148,7 @@ void EncodeGroup(uint32_t bits, uint8_t* out) {
 void EncodeGroups(const uint8_t* in, size_t groups, uint8_t* out) {
   size_t g = 0;
   for (; g + 3 <= groups; g += 2, in += 6, out += 8) {
-    uint64_t word = LoadWord(in);
-    if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+    const uint64_t word = __builtin_bswap64(LoadWord(in));
     EncodeGroup(static_cast<uint32_t>(word >> 40), out);
     EncodeGroup(static_cast<uint32_t>(word >> 16) & 0xFFFFFF, out + 4);
   }
@@ -188,27 +196,44 @@ void EncodeTail(const uint8_t* in, size_t rest, OutputArea& area) {
 
 bool IsBase64Space(uint8_t c) { return c == '\r' || c == '\n' || c == '\t' || c == ' '; }
 
-// At a group boundary: decodes eight (else four) alphabet characters at
-// `in` into six (three) bytes at `out` and returns how many characters it
-// took, or 0 when the first four are not all in the alphabet. The store is
-// a whole word; its spare bytes lie within the block and are overwritten
-// before they count.
-size_t DecodeGroups(const uint8_t* in, size_t available, uint8_t* out) {
-  const uint32_t a = kAlphabetValues[in[0]], b = kAlphabetValues[in[1]];
-  const uint32_t c = kAlphabetValues[in[2]], d = kAlphabetValues[in[3]];
-  if ((a | b | c | d) & kNotAlphabet) return 0;
-  const uint32_t first = a << 18 | b << 12 | c << 6 | d;
-  if (available >= 8) {
-    const uint32_t e = kAlphabetValues[in[4]], f = kAlphabetValues[in[5]];
-    const uint32_t g = kAlphabetValues[in[6]], h = kAlphabetValues[in[7]];
-    if (!((e | f | g | h) & kNotAlphabet)) {
-      const uint32_t second = e << 18 | f << 12 | g << 6 | h;
-      StoreBigEndian(out, (uint64_t{first} << 24 | second) << 16);
-      return 8;
+// The 24 bits of four alphabet characters, or a value with kNotAlphabet
+// bits when any of them is outside the alphabet.
+uint32_t GroupBits(const uint8_t* in) {
+  return kGroupBits[0][in[0]] | kGroupBits[1][in[1]] | kGroupBits[2][in[2]] | kGroupBits[3][in[3]];
+}
+
+// Six bytes from two groups' bits, stored as a word whose spare bytes lie
+// within the block and are overwritten before they count.
+void StoreGroups(uint32_t first, uint32_t second, uint8_t* out) {
+  StoreBigEndian(out, (uint64_t{first} << 24 | second) << 16);
+}
+
+// From a group boundary at in[i]: decodes groups of four alphabet
+// characters into out[pos], eight characters at a time where it can, and
+// steps over the CR LF pairs between them (a line break of the encoder's
+// text). Stops before anything else; returns the position reached.
+size_t DecodeCleanGroups(const uint8_t* in, size_t n, size_t i, uint8_t* out, size_t& pos) {
+  for (;;) {
+    if (n - i >= 4) {
+      const uint32_t first = GroupBits(in + i);
+      if (n - i >= 8) {
+        const uint32_t second = GroupBits(in + i + 4);
+        if (((first | second) & kNotAlphabet) == 0) {
+          StoreGroups(first, second, out + pos);
+          i += 8;
+          pos += 6;
+          continue;
+        }
+      }
+      if ((first & kNotAlphabet) == 0) {
+        StoreBigEndian(out + pos, first << 8);
+        i += 4;
+        pos += 3;
+      }
     }
+    if (n - i < 2 || in[i] != '\r' || in[i + 1] != '\n') return i;
+    i += 2;
   }
-  StoreBigEndian(out, first << 8);
-  return 4;
 }
 
 // The per-character rule: the k-th accepted character (phase = k mod 4)
@@ -250,12 +275,13 @@ bool MustEscape(const uint8_t* in, size_t n, size_t i, int64_t column) {
   return c == 'F' && i > 0 && in[i - 1] == 0xFF && BytesAt(in, n, i, "FFFF", 4);
 }
 
-// Eight bytes from 32 to 126 except "=": copied unchanged, spaces included,
-// since each space but the last is followed by one of them.
-bool IsPrintableWord(uint64_t word) {
+// Flags the bytes of a word that are not copied as they are: below 32 (so
+// tab too), 127 and up, and "=". The first flag is exact (see ZeroBytes);
+// spaces are left to the caller.
+uint64_t QpStopBytes(uint64_t word) {
   const uint64_t below32 = (word - kEachByte * 32) & ~word;
-  return ((word | below32 | ZeroBytes(word ^ (kEachByte * 0x7F)) | ZeroBytes(word ^ (kEachByte * '='))) &
-          kHighBits) == 0;
+  return (word | below32 | ZeroBytes(word ^ (kEachByte * 0x7F)) | ZeroBytes(word ^ (kEachByte * '='))) &
+         kHighBits;
 }
 
 uint8_t* PutText(uint8_t* out, const char* text, size_t length) {
@@ -292,42 +318,75 @@ size_t EncodeQpByRules(const uint8_t* in, size_t n, size_t i, int64_t& column, u
   return i + 1;
 }
 
-// Encodes what starts at `i` (one byte, a CR LF pair, or eight bytes that
-// are copied and stay within the line) and returns the next position. The
-// start-of-line rules and the bytes that depend on their neighbours take
-// the general rules; the others their form from the table.
-size_t EncodeQpStep(const uint8_t* in, size_t n, size_t i, int64_t& column, int64_t lineLength, uint8_t*& out) {
-  if (column == 0) return EncodeQpByRules(in, n, i, column, out);
-  if (n - i >= 8 && lineLength - column >= 8) {
+// Copies the run of bytes from `i` that are copied unchanged, a word at a
+// time, while it stays in the line. A space before the byte that ends the
+// run is left to the general rules when that byte is a CR or the run ends
+// the input. Only a run's first byte can follow an escaped 0xFF, and it is
+// never an "F" at a line's start (so in[i - 1] exists when it is read).
+size_t CopyQpRun(const uint8_t* in, size_t n, size_t i, int64_t& column, int64_t lineLength, uint8_t*& out,
+                 const uint8_t* limit) {
+  while (n - i >= 8 && column < lineLength && out < limit) {
     const uint64_t word = LoadWord(in + i);
-    // Only the first byte can follow an escaped 0xFF; the last may be a
-    // space, copied unless CR follows.
-    if (IsPrintableWord(word) && (in[i] != 'F' || in[i - 1] != 0xFF) &&
-        (in[i + 7] != ' ' || (i + 8 < n && in[i + 8] != '\r'))) {
-      std::memcpy(out, &word, sizeof word);
-      out += 8;
-      column += 8;
-      return i + 8;
+    const uint64_t stops = QpStopBytes(word);
+    size_t run = stops ? FirstFlagged(stops) : 8;
+    // (The test that is mostly false comes first: a space is common.)
+    if (run > 0 && (i + run == n || in[i + run] == '\r') && in[i + run - 1] == ' ') --run;
+    run = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(run), lineLength - column));
+    if (run == 0 || (in[i] == 'F' && in[i - 1] == 0xFF)) break;
+    std::memcpy(out, &word, sizeof word);
+    out += run;
+    column += static_cast<int64_t>(run);
+    i += run;
+    if (run < 8) break;
+  }
+  return i;
+}
+
+// Writes the table forms of bytes that need no context until the line is
+// full or a byte needs its neighbours.
+size_t PutQpForms(const uint8_t* in, size_t n, size_t i, int64_t& column, int64_t lineLength, uint8_t*& out,
+                  const uint8_t* limit) {
+  for (; i < n && column < lineLength && out < limit; ++i) {
+    const std::array<char, 4>& form = kQpForms[in[i]];
+    if (form[3] == 0) break;
+    std::memcpy(out, form.data(), 4);
+    out += form[3];
+    column += form[3];
+  }
+  return i;
+}
+
+// Encodes from `i` on: as many bytes as the fast loops take and the hard
+// line break they stop at, else one byte (or a CR LF pair) by the general
+// rules; so does a "." or "F" at a line's start. Returns the next position.
+size_t EncodeQpStep(const uint8_t* in, size_t n, size_t i, int64_t& column, int64_t lineLength, uint8_t*& out,
+                    const uint8_t* limit) {
+  if (column != 0 || (in[i] != '.' && in[i] != 'F')) {
+    size_t next = PutQpForms(in, n, CopyQpRun(in, n, i, column, lineLength, out, limit), column, lineLength,
+                             out, limit);
+    if (next != i) {
+      if (IsCrLfAt(in, n, next)) {  // no soft break comes before a hard one
+        out = PutText(out, "\r\n", 2);
+        column = 0;
+        next += 2;
+      }
+      return next;
     }
   }
-  const std::array<char, 4>& form = kQpForms[in[i]];
-  if (form[3] == 0) return EncodeQpByRules(in, n, i, column, out);
-  std::memcpy(out, form.data(), 4);
-  out += form[3];
-  column += form[3];
-  return i + 1;
+  return EncodeQpByRules(in, n, i, column, out);
 }
 
 void EncodeQp(const uint8_t* in, size_t n, int64_t lineLength, OutputArea& area) {
-  // One step writes at most 8 bytes, and a soft line break 3 more.
-  constexpr size_t kWindow = OutputArea::kCapacity, kMaxStep = 16;
+  // Past the limit there is room for what one step writes after passing
+  // it (a word, or a form, and a hard line break) and a soft line break.
+  constexpr size_t kWindow = OutputArea::kCapacity, kSpare = 16;
   int64_t column = 0;
   size_t i = 0;
   while (i < n) {
     uint8_t* const begin = area.Claim(kWindow);
     uint8_t* out = begin;
-    for (uint8_t* const limit = begin + kWindow - kMaxStep; i < n && out < limit;) {
-      i = EncodeQpStep(in, n, i, column, lineLength, out);
+    for (const uint8_t* const limit = begin + kWindow - kSpare; i < n && out < limit;) {
+      i = EncodeQpStep(in, n, i, column, lineLength, out, limit);
       if (column >= lineLength && !IsCrLfAt(in, n, i)) {
         out = PutText(out, "=\r\n", 3);
         column = 0;
@@ -338,70 +397,151 @@ void EncodeQp(const uint8_t* in, size_t n, int64_t lineLength, OutputArea& area)
 }
 
 // ---- Quoted-printable decoding ----------------------------------------------
+//
+// One pass, not line by line: the decoder copies the bytes (high bit
+// cleared) up to an "=" or an LF, where it decodes the escape, or ends the
+// line. A line's trailing white space is dropped from the output when the
+// line ends: since the last escape (`runStart`) every byte was copied one
+// for one, so the white space in front of the LF in the input is the same
+// count of bytes at the end of the output.
 
 constexpr uint64_t kLow7Bits = kEachByte * 0x7F;
 
-bool IsQpTrailing(uint8_t c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool IsQpSpace(uint8_t c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-// Decodes the escape at line[i] ("=" that is not the line's last byte) into
-// *out and returns the position after it. Characters past `stop`, the end
-// of the trimmed line, count as 0.
-size_t DecodeEscape(const uint8_t* line, size_t stop, size_t i, uint8_t* out) {
-  auto at = [line, stop](size_t k) { return k < stop ? static_cast<uint8_t>(line[k] & 0x7F) : uint8_t{0}; };
-  auto digit = [&at](size_t k) { return kHexValues[at(k)]; };
-  auto isF = [&at](size_t k) { return (at(k) | 0x20) == 'f'; };
-  if (isF(i + 1) && isF(i + 2) && at(i + 3) == 'F' && at(i + 4) == 'F' && at(i + 5) == 'F' && at(i + 6) == 'F') {
-    *out = static_cast<uint8_t>(digit(i + 7) << 4 | digit(i + 8));
-    return i + 9;
-  }
-  *out = static_cast<uint8_t>(digit(i + 1) << 4 | digit(i + 2));
-  return i + 3;
+// White space bytes (high bit cleared) just before in[to], back to in[from].
+size_t TrailingSpace(const uint8_t* in, size_t from, size_t to) {
+  size_t i = to;
+  while (i > from && IsQpSpace(in[i - 1] & 0x7F)) --i;
+  return to - i;
 }
 
-// Decodes line[from, to) of a line trimmed to `stop` into `out`, which has
-// room for to - from bytes (no character gives more than one byte). Returns
-// the position reached; a final "=" sets softBreak.
-size_t DecodeSegment(const uint8_t* line, size_t from, size_t to, size_t stop, uint8_t*& out, bool& softBreak) {
-  size_t i = from;
-  while (i < to) {
-    if (to - i >= 8) {
-      const uint64_t word = LoadWord(line + i) & kLow7Bits;
-      std::memcpy(out, &word, sizeof word);
-      const uint64_t equals = ZeroBytes(word ^ (kEachByte * '='));
-      const size_t plain = equals ? FirstFlagged(equals) : 8;
-      out += plain;
-      i += plain;
-      if (plain == 8) continue;
-    } else {
-      const auto c = static_cast<uint8_t>(line[i] & 0x7F);
-      if (c != '=') {
-        *out++ = c;
-        ++i;
-        continue;
-      }
+// The "=" at in[i]: a soft line break when only white space follows it on
+// its line (that and the LF are skipped: no line break is written), else an
+// escape of two hex digits, or of eight whose first six are F. Digits past
+// the line count as 0 and the LF is never taken as one. Returns the next
+// position.
+size_t DecodeQpEquals(const uint8_t* in, size_t n, size_t i, uint8_t*& out) {
+  size_t j = i + 1;
+  while (j < n && in[j] != '\n' && IsQpSpace(in[j] & 0x7F)) ++j;
+  if (j == n) return n;
+  if (in[j] == '\n') return j + 1;
+
+  // in[i + 1] is on the line; the end of the input reads as its end.
+  auto raw = [in, n](size_t k) { return k < n ? in[k] : uint8_t{'\n'}; };
+  auto digit = [&raw](size_t k) { return raw(k) == '\n' ? uint8_t{0} : kHexValues[raw(k) & 0x7F]; };
+  auto isF = [&raw](size_t k) { return ((raw(k) & 0x7F) | 0x20) == 'f'; };
+  auto isUpperF = [&raw](size_t k) { return (raw(k) & 0x7F) == 'F'; };
+  size_t first = i + 1;  // the two digits that make the byte
+  if (isF(i + 1) && isF(i + 2) && isUpperF(i + 3) && isUpperF(i + 4) && isUpperF(i + 5) && isUpperF(i + 6)) {
+    first = i + 7;
+  }
+  *out++ = static_cast<uint8_t>(digit(first) << 4 | digit(first + 1));
+  if (raw(first) == '\n') return first;
+  return raw(first + 1) == '\n' ? first + 1 : first + 2;
+}
+
+// Copies a block of input (high bits cleared) to `out` and returns how many
+// of its bytes come before the first "=" or LF (the block size if none).
+// SSE2, which every x86-64 has, takes sixteen bytes at a time; elsewhere a
+// 64-bit word takes eight.
+#if defined(__SSE2__)
+constexpr size_t kQpBlock = 16;
+size_t CopyQpBlock(const uint8_t* in, uint8_t* out) {
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+  const __m128i masked = _mm_and_si128(bytes, _mm_set1_epi8(0x7F));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), masked);
+  const auto stops = static_cast<unsigned>(_mm_movemask_epi8(
+      _mm_or_si128(_mm_cmpeq_epi8(masked, _mm_set1_epi8('=')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')))));
+  return stops ? static_cast<size_t>(std::countr_zero(stops)) : kQpBlock;
+}
+#else
+constexpr size_t kQpBlock = 8;
+size_t CopyQpBlock(const uint8_t* in, uint8_t* out) {
+  const uint64_t word = LoadWord(in);
+  const uint64_t masked = word & kLow7Bits;
+  std::memcpy(out, &masked, sizeof masked);
+  const uint64_t stops = ZeroBytes(masked ^ (kEachByte * '=')) | ZeroBytes(word ^ (kEachByte * '\n'));
+  return stops ? FirstFlagged(stops) : kQpBlock;
+}
+#endif
+
+// Decodes from in[i]: the blocks copied before the first "=" or LF (up to
+// `end`), else one byte; then that "=" or LF. Returns the next position.
+size_t DecodeQpStep(const uint8_t* in, size_t n, size_t i, size_t end, uint8_t*& out, size_t& runStart) {
+  size_t run = kQpBlock;
+  while (end - i >= kQpBlock && run == kQpBlock) {
+    run = CopyQpBlock(in + i, out);
+    out += run;
+    i += run;
+  }
+  if (run == kQpBlock) {  // no stop yet, and less than a block left before `end`
+    if (i == end) return i;
+    if (in[i] != '\n' && (in[i] & 0x7F) != '=') {
+      *out++ = in[i] & 0x7F;
+      return i + 1;
     }
-    if (i + 1 == stop) {
-      softBreak = true;
-      return stop;
-    }
-    i = DecodeEscape(line, stop, i, out++);
+  }
+  if (in[i] == '\n') {
+    out = PutText(out - TrailingSpace(in, runStart, i), "\r\n", 2);
+    ++i;
+  } else {
+    i = DecodeQpEquals(in, n, i, out);
+  }
+  runStart = i;
+  return i;
+}
+
+// At a window's end, white space copied last may yet turn out to be
+// trailing. It is left to the next window (the input goes back by its
+// length), unless it is all the window holds: then a look ahead settles it.
+size_t SettleWindowEnd(const uint8_t* in, size_t n, size_t windowStart, size_t i, size_t& runStart,
+                       const uint8_t* begin, uint8_t*& out) {
+  const size_t pending = TrailingSpace(in, std::max(runStart, windowStart), i);
+  if (pending < static_cast<size_t>(out - begin)) {
+    out -= pending;
+    return i - pending;
+  }
+  size_t j = i;
+  while (j < n && in[j] != '\n' && IsQpSpace(in[j] & 0x7F)) ++j;
+  if (j == n || in[j] == '\n') {
+    out -= pending;  // trailing after all: dropped, and not counted again at the LF
+    runStart = j;
+    return j;
   }
   return i;
 }
 
-void DecodeQpLine(const uint8_t* line, size_t length, bool endsWithLf, OutputArea& area) {
-  constexpr size_t kSegment = OutputArea::kCapacity;
-  size_t stop = length;
-  while (stop > 0 && IsQpTrailing(line[stop - 1] & 0x7F)) --stop;
-  bool softBreak = false;
-  for (size_t i = 0; i < stop;) {
-    const size_t to = i + std::min(stop - i, kSegment);
-    uint8_t* const begin = area.Claim(to - i);
+// Decodes the text in[0, n), which holds no 0 byte.
+void DecodeQp(const uint8_t* in, size_t n, OutputArea& area) {
+  // Past the limit there is room for one step: a block and a line break.
+  constexpr size_t kWindow = OutputArea::kCapacity, kSpare = kQpBlock + 8;
+  size_t i = 0, runStart = 0;
+  while (i < n) {
+    uint8_t* const begin = area.Claim(kWindow);
     uint8_t* out = begin;
-    i = DecodeSegment(line, i, to, stop, out, softBreak);
+    const size_t windowStart = i;
+    for (const uint8_t* const limit = begin + kWindow - kSpare; i < n && out < limit;) {
+      // Input and output advance together in the block loop.
+      const size_t end = i + std::min(n - i, static_cast<size_t>(limit - out));
+      i = DecodeQpStep(in, n, i, end, out, runStart);
+    }
+    if (i < n) {
+      i = SettleWindowEnd(in, n, windowStart, i, runStart, begin, out);
+    } else {
+      out -= TrailingSpace(in, std::max(runStart, windowStart), n);  // the last line's
+    }
     area.Commit(static_cast<size_t>(out - begin));
   }
-  if (endsWithLf && !softBreak) area.Append("\r\n", 2);
+}
+
+// Hands over the buffer's block, giving back the part it does not need when
+// that is more than a quarter (escapes shrink a text to a third).
+uint8_t* TrimmedBlock(StringBuffer& collected, uint32_t* length) {
+  const uint64_t capacity = static_cast<uint64_t>(collected.Capacity());
+  char* block = collected.Detach(length);
+  if (capacity - *length > capacity / 4) block = static_cast<char*>(QvRealloc(block, uint64_t{*length} + 1));
+  return reinterpret_cast<uint8_t*>(block);
 }
 
 }  // namespace
@@ -436,17 +576,16 @@ uint8_t* ContentCoding::DecodeBase64(const char* text, uint64_t count, uint32_t*
   size_t pos = 0;
   unsigned phase = 0;
   for (size_t i = 0; i < n;) {
-    if (phase == 0 && n - i >= 4) {
-      const size_t taken = DecodeGroups(in + i, n - i, out + pos);
-      if (taken > 0) {
-        i += taken;
-        pos += taken / 4 * 3;
-        continue;
-      }
+    if (phase == 0) {
+      i = DecodeCleanGroups(in, n, i, out, pos);
+      if (i == n) break;
     }
     const uint8_t c = in[i++];
     if (c == '=' || c == 0) break;
-    if (IsBase64Space(c)) continue;
+    if (IsBase64Space(c)) {
+      while (i < n && IsBase64Space(in[i])) ++i;  // a line break, at once
+      continue;
+    }
     pos = CombineCharacter(out, pos, phase, kBase64Values[c]);
     phase = (phase + 1) % 4;
   }
@@ -478,14 +617,13 @@ uint8_t* ContentCoding::DecodeQuotedPrintable(const char* text, uint64_t count, 
   const size_t n = nul ? static_cast<size_t>(nul - in) : static_cast<size_t>(count);
   if (n == 0) return nullptr;
 
+  // Room for the input's size first, when the block can have it: text with
+  // CR LF line breaks decodes to at most that much, and the buffer then
+  // never moves. (Beyond that the area grows it, or refuses.)
   StringBuffer collected(3000);
+  if (OutputArea::CanTake(collected, n)) collected.Reserve(static_cast<uint32_t>(n));
   OutputArea area(collected);
-  for (size_t start = 0; start < n;) {
-    const auto* lf = static_cast<const uint8_t*>(std::memchr(in + start, '\n', n - start));
-    const size_t end = lf ? static_cast<size_t>(lf - in) : n;
-    DecodeQpLine(in + start, end - start, lf != nullptr, area);
-    start = lf ? end + 1 : n;
-  }
+  DecodeQp(in, n, area);
   if (!area.Finish()) return nullptr;
-  return reinterpret_cast<uint8_t*>(collected.Detach(decodedCount));
+  return TrimmedBlock(collected, decodedCount);
 }

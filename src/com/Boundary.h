@@ -22,3 +22,12 @@ HRESULT ReturnVariant(VARIANT* out, Fill fill) noexcept {
   fill(out);
   return S_OK;
 }
+
+// Stores a text result that `make` allocates (a new BSTR), made only when
+// there is somewhere to store it.
+template <class Make>
+HRESULT ReturnText(BSTR* out, Make make) noexcept {
+  if (out == nullptr) return E_POINTER;
+  *out = make();
+  return S_OK;
+}

@@ -60,29 +60,108 @@ HRESULT CQvData::GetUWordBigEndian(long index, long* pVal) noexcept {
   return ReturnLong(pVal, impl_.GetUWordBigEndian(index));
 }
 
-// The members below carry text, files and codings; their behaviour is not
-// built yet, so they answer E_NOTIMPL and leave their out-parameters alone.
-HRESULT CQvData::get_Description(BSTR*) noexcept { return E_NOTIMPL; }
-HRESULT CQvData::put_Description(BSTR) noexcept { return E_NOTIMPL; }
-HRESULT CQvData::get_filename(BSTR*) noexcept { return E_NOTIMPL; }
-HRESULT CQvData::put_filename(BSTR) noexcept { return E_NOTIMPL; }
-HRESULT CQvData::LoadFile(BSTR, long*) noexcept { return E_NOTIMPL; }
-HRESULT CQvData::SaveToFile(BSTR, long*) noexcept { return E_NOTIMPL; }
-HRESULT CQvData::LoadString(BSTR) noexcept { return E_NOTIMPL; }
-HRESULT CQvData::GetString(BSTR*) noexcept { return E_NOTIMPL; }
-HRESULT CQvData::GetBase64(BSTR*) noexcept { return E_NOTIMPL; }
-HRESULT CQvData::LoadBase64(BSTR) noexcept { return E_NOTIMPL; }
-HRESULT CQvData::LoadQuotedPrintable(BSTR) noexcept { return E_NOTIMPL; }
-HRESULT CQvData::GetQuotedPrintable(BSTR*) noexcept { return E_NOTIMPL; }
-HRESULT CQvData::get_Version(BSTR*) noexcept { return E_NOTIMPL; }
-HRESULT CQvData::SaveToTempFile(BSTR, BSTR*) noexcept { return E_NOTIMPL; }
-HRESULT CQvData::AppendString(BSTR) noexcept { return E_NOTIMPL; }
-HRESULT CQvData::PrependString(BSTR) noexcept { return E_NOTIMPL; }
-HRESULT CQvData::HtmlEscape(BSTR, BSTR*) noexcept { return E_NOTIMPL; }
-HRESULT CQvData::GetHtmlEscapedQP(BSTR*) noexcept { return E_NOTIMPL; }
-HRESULT CQvData::get_LastErrorHtml(BSTR*) noexcept { return E_NOTIMPL; }
-HRESULT CQvData::get_LastErrorXml(BSTR*) noexcept { return E_NOTIMPL; }
-HRESULT CQvData::get_LastErrorText(BSTR*) noexcept { return E_NOTIMPL; }
-HRESULT CQvData::get_ContentType(BSTR*) noexcept { return E_NOTIMPL; }
-HRESULT CQvData::put_ContentType(BSTR) noexcept { return E_NOTIMPL; }
-HRESULT CQvData::GetSubString(long, long, BSTR*) noexcept { return E_NOTIMPL; }
+HRESULT CQvData::get_Description(BSTR* pVal) noexcept {
+  return ReturnText(pVal, [this] { return impl_.Description(); });
+}
+
+HRESULT CQvData::put_Description(BSTR newVal) noexcept {
+  impl_.SetDescription(newVal);
+  return S_OK;
+}
+
+HRESULT CQvData::get_filename(BSTR* pVal) noexcept {
+  return ReturnText(pVal, [this] { return impl_.Filename(); });
+}
+
+HRESULT CQvData::put_filename(BSTR newVal) noexcept {
+  impl_.SetFilename(newVal);
+  return S_OK;
+}
+
+HRESULT CQvData::get_ContentType(BSTR* pVal) noexcept {
+  return ReturnText(pVal, [this] { return impl_.ContentType(); });
+}
+
+HRESULT CQvData::put_ContentType(BSTR newVal) noexcept {
+  impl_.SetContentType(newVal);
+  return S_OK;
+}
+
+HRESULT CQvData::get_Version(BSTR* pVal) noexcept { return ReturnText(pVal, [] { return ClsQvData::Version(); }); }
+
+HRESULT CQvData::LoadFile(BSTR filename, long* success) noexcept {
+  if (success == nullptr) return E_POINTER;
+  return ReturnLong(success, impl_.LoadFile(filename));
+}
+
+HRESULT CQvData::SaveToFile(BSTR filename, long* success) noexcept {
+  if (success == nullptr) return E_POINTER;
+  return ReturnLong(success, impl_.SaveToFile(filename));
+}
+
+HRESULT CQvData::SaveToTempFile(BSTR templateFilename, BSTR* filename) noexcept {
+  if (filename == nullptr) return E_POINTER;
+  *filename = impl_.SaveToTempFile(templateFilename);
+  return *filename != nullptr ? S_OK : E_FAIL;
+}
+
+HRESULT CQvData::LoadString(BSTR textData) noexcept {
+  impl_.LoadString(textData);
+  return S_OK;
+}
+
+HRESULT CQvData::AppendString(BSTR str) noexcept {
+  impl_.AppendString(str);
+  return S_OK;
+}
+
+HRESULT CQvData::PrependString(BSTR str) noexcept {
+  impl_.PrependString(str);
+  return S_OK;
+}
+
+HRESULT CQvData::GetString(BSTR* str) noexcept {
+  return ReturnText(str, [this] { return impl_.GetString(); });
+}
+
+HRESULT CQvData::GetSubString(long index, long numChars, BSTR* str) noexcept {
+  return ReturnText(str, [&] { return impl_.GetSubString(index, numChars); });
+}
+
+HRESULT CQvData::GetBase64(BSTR* str) noexcept {
+  return ReturnText(str, [this] { return impl_.GetBase64(); });
+}
+
+HRESULT CQvData::LoadBase64(BSTR base64Data) noexcept {
+  impl_.LoadBase64(base64Data);
+  return S_OK;
+}
+
+HRESULT CQvData::GetQuotedPrintable(BSTR* qpText) noexcept {
+  return ReturnText(qpText, [this] { return impl_.GetQuotedPrintable(); });
+}
+
+HRESULT CQvData::LoadQuotedPrintable(BSTR qpText) noexcept {
+  impl_.LoadQuotedPrintable(qpText);
+  return S_OK;
+}
+
+HRESULT CQvData::GetHtmlEscapedQP(BSTR* outText) noexcept {
+  return ReturnText(outText, [this] { return impl_.GetHtmlEscapedQP(); });
+}
+
+HRESULT CQvData::HtmlEscape(BSTR htmlString, BSTR* outText) noexcept {
+  return ReturnText(outText, [htmlString] { return ClsQvData::HtmlEscape(htmlString); });
+}
+
+HRESULT CQvData::get_LastErrorHtml(BSTR* pVal) noexcept {
+  return ReturnText(pVal, [this] { return impl_.LastErrorHtml(); });
+}
+
+HRESULT CQvData::get_LastErrorXml(BSTR* pVal) noexcept {
+  return ReturnText(pVal, [this] { return impl_.LastErrorXml(); });
+}
+
+HRESULT CQvData::get_LastErrorText(BSTR* pVal) noexcept {
+  return ReturnText(pVal, [this] { return impl_.LastErrorText(); });
+}

@@ -1,12 +1,7 @@
 // CQvData: the COM shell of QvData. Each member converts its arguments,
-// calls ClsQvData and converts the result.
-//
-// The text, file and coding members (Description, filename, LoadFile,
-// SaveToFile, LoadString, GetString, the Base64 and quoted-printable
-// members, Version, SaveToTempFile, AppendString, PrependString,
-// HtmlEscape, GetHtmlEscapedQP, the LastError renderings, ContentType and
-// GetSubString) have their slots and DISPIDs in the interface already and
-// answer E_NOTIMPL until their behaviour is built.
+// calls ClsQvData and converts the result. Every member answers S_OK but
+// SaveToTempFile, which answers E_FAIL (with a null name) when it wrote no
+// file, and those given a null out-pointer (E_POINTER).
 #pragma once
 
 #include "QuorvelUtil_h.h"

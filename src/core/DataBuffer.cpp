@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "core/Check.h"
+#include "core/DefaultValue.h"
 #include "core/Memory.h"
 
 namespace {
@@ -19,18 +20,11 @@ constexpr int kMaxObjectsFollowed = 4;
 
 void AppendCarried(DataBuffer& buffer, const VARIANT& value, int objectsFollowed);
 
-// An object's default value: Invoke of DISPID 0 as both method and property
-// get, without arguments, as script engines ask for it.
 void AppendDefaultValue(DataBuffer& buffer, IDispatch* object, int objectsFollowed) {
   if (!object || objectsFollowed >= kMaxObjectsFollowed) return;
-  DISPPARAMS noArguments = {nullptr, nullptr, 0, 0};
   VARIANT result;
-  VariantInit(&result);
-  const HRESULT hr = object->Invoke(DISPID_VALUE, IID_NULL, LOCALE_SYSTEM_DEFAULT,
-                                    DISPATCH_METHOD | DISPATCH_PROPERTYGET, &noArguments, &result,
-                                    nullptr, nullptr);
   // A failed call leaves the result undefined: it is neither read nor freed.
-  if (FAILED(hr)) return;
+  if (FAILED(InvokeDefaultValue(object, &result))) return;
   AppendCarried(buffer, result, objectsFollowed + 1);
   VariantClear(&result);
 }
@@ -218,6 +212,25 @@ void DataBuffer::Append(const void* bytes, uint32_t count) {
     GrowFor(count);
   }
   std::memcpy(data_ + size_, source, count);
+  size_ += count;
+}
+
+uint8_t* DataBuffer::Claim(uint32_t count) {
+  CheckTag();
+  const uint64_t needed = uint64_t{size_} + count;
+  if (borrowed_ || needed > capacity_) {
+    QvCheckedSize(needed);
+    // Claims come in pieces; growing by half keeps a long output from being
+    // copied again for every piece.
+    const uint64_t grown = std::min(uint64_t{capacity_} + capacity_ / 2, kQvMaxBlock);
+    Reallocate(static_cast<uint32_t>(std::max(needed, grown)));
+  }
+  return data_ + size_;
+}
+
+void DataBuffer::Commit(uint32_t count) {
+  CheckTag();
+  if (count > capacity_ - size_) QvFatal("DataBuffer::Commit beyond the claimed room");
   size_ += count;
 }
 

@@ -34,6 +34,13 @@ class DataBuffer {
   void Reallocate(uint32_t capacity);
   void AppendByte(uint8_t byte);
   void Append(const void* bytes, uint32_t count);
+  // Room for `count` more bytes behind the content, for a producer that
+  // writes its output in place: Claim returns where to write (in an owned
+  // block, which grows by at least half its capacity when short), and
+  // Commit then adds the bytes written, at most those claimed, to the
+  // content. The pointer is good until the next change of the buffer.
+  uint8_t* Claim(uint32_t count);
+  void Commit(uint32_t count);
   // The UTF-16 code units of a NUL-terminated text and its 2-byte terminator;
   // a null text appends two 0 bytes.
   void AppendWideText(const OLECHAR* text);

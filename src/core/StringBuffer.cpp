@@ -176,6 +176,12 @@ void StringBuffer::Reserve(uint32_t count) {
   Grow(count, Growth::kFront);
 }
 
+void StringBuffer::Reallocate(uint32_t capacity) {
+  QV_CHECK_TAG(tag_, kTag);
+  const uint64_t least = static_cast<uint64_t>(length_) + 1;
+  MoveToBlock(capacity < least ? least : capacity);
+}
+
 char* StringBuffer::Detach(uint32_t* length) {
   QV_CHECK_TAG(tag_, kTag);
   char* block = text_;

@@ -56,6 +56,10 @@ class StringBuffer : public QuorvelObject {
   void Trim();
   void Shrink();
   void Reserve(uint32_t count);
+  // Moves the content to a block of exactly `capacity` bytes (at least the
+  // content and its terminator: a smaller number counts as length + 1). The
+  // growth increment is unchanged.
+  void Reallocate(uint32_t capacity);
   // Hands the block (content and terminator) to the caller, who frees it
   // with QvFree; the buffer continues with a fresh block.
   char* Detach(uint32_t* length = nullptr);

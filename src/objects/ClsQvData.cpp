@@ -1,6 +1,17 @@
 #include "objects/ClsQvData.h"
 
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "charset/StringBufferUtf16.h"
+#include "coding/ContentCoding.h"
+#include "core/Memory.h"
+#include "objects/Utf8Log.h"
 #include "objects/VariantBytes.h"
+#include "platform/FileAccess.h"
+#include "platform/FileLoader.h"
+#include "platform/TempFile.h"
 
 int32_t ClsQvData::NumBytes() const { return static_cast<int32_t>(content_.Size()); }
 
@@ -69,3 +80,193 @@ int32_t ClsQvData::GetLong(int32_t index) const { return static_cast<int32_t>(Li
 int32_t ClsQvData::GetLongBigEndian(int32_t index) const {
   return static_cast<int32_t>(BigEndianAt(index, 4));
 }
+
+// ---- Text, files and codings ----
+
+namespace {
+
+constexpr char kVersion[] = "2.6.0";
+constexpr int32_t kQuotedPrintableLineLength = 72;
+
+// The BSTR's text in the ANSI code page.
+std::unique_ptr<StringBuffer> Ansi(BSTR text) {
+  return std::unique_ptr<StringBuffer>(StringBufferUtf16::NewFromUtf16(text));
+}
+
+void Store(StringBuffer& field, BSTR text) {
+  field.Clear();
+  StringBufferUtf16::AppendUtf16(field, text);
+}
+
+BSTR Utf16(const char* ansi) {
+  const StringBuffer text(ansi);
+  return StringBufferUtf16::ToUtf16(text);
+}
+
+}  // namespace
+
+BSTR ClsQvData::Description() const { return StringBufferUtf16::ToUtf16(description_); }
+
+void ClsQvData::SetDescription(BSTR text) { Store(description_, text); }
+
+BSTR ClsQvData::ContentType() const { return StringBufferUtf16::ToUtf16(contentType_); }
+
+void ClsQvData::SetContentType(BSTR text) { Store(contentType_, text); }
+
+BSTR ClsQvData::Filename() { return fileName_.ToBstr(); }
+
+void ClsQvData::SetFilename(BSTR text) { fileName_.SetAnsi(Ansi(text)->GetText()); }
+
+BSTR ClsQvData::Version() { return Utf16(kVersion); }
+
+void ClsQvData::ConvertLineEnds(StringBuffer& text) const {
+  if (crlf_) {
+    text.ToCrlf();
+  } else {
+    text.ToLf();
+  }
+}
+
+BSTR ClsQvData::LinesOut(const uint8_t* bytes, uint32_t count) const {
+  StringBuffer text(QvCheckedSize(uint64_t{count} + 4));
+  text.AppendBytes(bytes, static_cast<int32_t>(count));
+  ConvertLineEnds(text);
+  return StringBufferUtf16::ToUtf16(text);
+}
+
+void ClsQvData::LoadString(BSTR text) {
+  StringBuffer converted(QvCheckedSize(uint64_t{SysStringLen(text)} + 4));
+  StringBufferUtf16::AppendUtf16(converted, text);
+  ConvertLineEnds(converted);
+  if (converted.Length() == 0) {
+    content_.Clear();
+    return;
+  }
+  uint32_t length = 0;
+  char* block = converted.Detach(&length);
+  content_.TakeOwnership(block, length);
+}
+
+void ClsQvData::Concatenate(BSTR text, bool atFront) {
+  const std::unique_ptr<StringBuffer> added = Ansi(text);
+  if (added->Length() == 0) return;
+  DataBuffer joined;
+  if (!atFront) joined.Append(content_.Data(), content_.Size());
+  joined.Append(added->GetText(), added->Length());
+  if (atFront) joined.Append(content_.Data(), content_.Size());
+  content_.Clear();
+  content_.Append(joined.Data(), joined.Size());
+}
+
+void ClsQvData::AppendString(BSTR text) { Concatenate(text, false); }
+
+void ClsQvData::PrependString(BSTR text) { Concatenate(text, true); }
+
+BSTR ClsQvData::GetString() const {
+  const uint32_t size = content_.Size();
+  const uint8_t* bytes = content_.Data();
+  if (size > 2 && bytes[0] == 0xFF && bytes[1] == 0xFE) {
+    // UTF-16LE behind its mark, unit for unit; an odd last byte is ignored.
+    const uint32_t units = (size - 2) / 2;
+    BSTR text = SysAllocStringLen(nullptr, units);
+    std::memcpy(text, bytes + 2, units * sizeof(OLECHAR));
+    return text;
+  }
+  return LinesOut(bytes, size);
+}
+
+BSTR ClsQvData::GetSubString(int32_t index, int32_t numChars) const {
+  const uint32_t start = index < 0 ? 0 : static_cast<uint32_t>(index);
+  const uint32_t size = content_.Size();
+  if (numChars <= 0 || start >= size) return Utf16("");
+  const uint32_t count = std::min(static_cast<uint32_t>(numChars), size - start);
+  return LinesOut(content_.Data() + start, count);
+}
+
+void ClsQvData::RememberFileName(XString& name) { fileName_.SetUtf8(name.GetUtf8()); }
+
+int32_t ClsQvData::LoadFile(BSTR filename) {
+  XString name;
+  name.SetBstr(filename);
+  RememberFileName(name);
+  Utf8Log log(log_);
+  return FileLoader::LoadFile(content_, name, &log) ? 1 : 0;
+}
+
+int32_t ClsQvData::SaveToFile(BSTR filename) {
+  XString name;
+  name.SetBstr(filename);
+  RememberFileName(name);
+  Utf8Log log(log_);
+  return FileAccess::WriteWholeFile(name, content_.Data(), content_.Size(), &log) ? 1 : 0;
+}
+
+BSTR ClsQvData::SaveToTempFile(BSTR templateFilename) {
+  XString nameTemplate;
+  nameTemplate.SetBstr(templateFilename);
+  XString name;
+  Utf8Log log(log_);
+  const bool written = TempFile::WriteTempFile(nameTemplate, content_.Data(), content_.Size(), &log, name);
+  RememberFileName(name);
+  return written ? name.ToBstr() : nullptr;
+}
+
+BSTR ClsQvData::GetBase64() const {
+  StringBuffer text;
+  // The line length is never below 10 (SetBase64LineLength).
+  ContentCoding(base64LineLength_).EncodeBase64(content_.Data(), content_.Size(), text);
+  return StringBufferUtf16::ToUtf16(text);
+}
+
+void ClsQvData::LoadDecoded(BSTR text, Decoder decode) {
+  const std::unique_ptr<StringBuffer> coded = Ansi(text);
+  if (coded->Length() == 0) {
+    content_.Clear();
+    return;
+  }
+  uint32_t count = 0;
+  uint8_t* block = decode(coded->GetText(), coded->Length(), &count);
+  content_.TakeOwnership(block, count);
+}
+
+void ClsQvData::LoadBase64(BSTR text) { LoadDecoded(text, ContentCoding::DecodeBase64); }
+
+void ClsQvData::EncodeQuotedPrintable(StringBuffer& out) const {
+  ContentCoding(kQuotedPrintableLineLength).EncodeQuotedPrintable(content_.Data(), content_.Size(), out);
+}
+
+BSTR ClsQvData::GetQuotedPrintable() const {
+  StringBuffer text;
+  EncodeQuotedPrintable(text);
+  return StringBufferUtf16::ToUtf16(text);
+}
+
+void ClsQvData::LoadQuotedPrintable(BSTR text) { LoadDecoded(text, ContentCoding::DecodeQuotedPrintable); }
+
+BSTR ClsQvData::GetHtmlEscapedQP() const {
+  StringBuffer text;
+  EncodeQuotedPrintable(text);
+  text.EscapeHtml();
+  return StringBufferUtf16::ToUtf16(text);
+}
+
+BSTR ClsQvData::HtmlEscape(BSTR text) {
+  const std::unique_ptr<StringBuffer> escaped = Ansi(text);
+  escaped->EscapeHtml();
+  return StringBufferUtf16::ToUtf16(*escaped);
+}
+
+BSTR ClsQvData::Render(Rendering rendering) {
+  // The records are UTF-8 (Utf8Log), whatever the ANSI code page.
+  StringBuffer text;
+  (log_.*rendering)(text);
+  XString rendered;
+  rendered.SetUtf8(text.GetText());
+  return rendered.ToBstr();
+}
+
+BSTR ClsQvData::LastErrorText() { return Render(&Logger::GetLastErrorText); }
+
+BSTR ClsQvData::LastErrorXml() { return Render(&Logger::GetLastErrorXml); }
+
+BSTR ClsQvData::LastErrorHtml() { return Render(&Logger::GetLastErrorHtml); }

@@ -1,14 +1,29 @@
 // ClsQvData: the behaviour behind the QvData automation class, a byte
-// buffer for scripts. It holds the content and two settings: the line-end
-// flag (Crlf) and the Base64 line length, which is never below 10.
+// buffer for scripts. It holds the content, two settings (the line-end flag
+// Crlf and the Base64 line length, which is never below 10), three
+// descriptive strings and an error log.
 //
-// No member fails or logs: an index outside the content gives 0 or VT_NULL,
-// and a VARIANT that carries no bytes empties the content.
+// Text arrives as UTF-16 and becomes content in the ANSI code page
+// (characters it cannot represent are lost); text goes out converted back.
+// Where a member converts line ends, Crlf set makes every line end CR LF (a
+// lone CR is dropped) and Crlf clear makes CR LF a bare LF.
+//
+// Only the file members fail, with their result and with records in the
+// log (FileAccess, FileLoader), which nothing but the object's end clears.
+// The log keeps its texts in UTF-8 (Utf8Log), so that a file name the ANSI
+// code page cannot represent reads back intact from LastErrorText. Every
+// other member cannot fail: an index outside the content gives 0, VT_NULL
+// or an empty text, and a VARIANT that carries no bytes empties the
+// content. Text results are new BSTRs, zero-length rather than null.
 #pragma once
 
 #include <cstdint>
 
+#include "automation/Automation.h"
+#include "charset/XString.h"
 #include "core/DataBuffer.h"
+#include "core/StringBuffer.h"
+#include "log/Logger.h"
 
 class ClsQvData {
  public:
@@ -46,7 +61,62 @@ class ClsQvData {
   int32_t GetLong(int32_t index) const;
   int32_t GetLongBigEndian(int32_t index) const;
 
+  // The descriptive strings: a put stores the text in the ANSI code page.
+  BSTR Description() const;
+  void SetDescription(BSTR text);
+  BSTR ContentType() const;
+  void SetContentType(BSTR text);
+  // The last name put, or used by LoadFile, SaveToFile or SaveToTempFile,
+  // read back as it was given (a put's in the ANSI code page).
+  BSTR Filename();
+  void SetFilename(BSTR text);
+  static BSTR Version();
+
+  // The text as content, line ends converted.
+  void LoadString(BSTR text);
+  // The text behind (before) the content, line ends as they are.
+  void AppendString(BSTR text);
+  void PrependString(BSTR text);
+  // The content as text, line ends converted; a content that begins with
+  // FF FE (and holds more) is the UTF-16LE text behind that mark instead.
+  BSTR GetString() const;
+  // `numChars` bytes of the content from `index` (0 when negative), as
+  // text with line ends converted.
+  BSTR GetSubString(int32_t index, int32_t numChars) const;
+
+  // 1 when the file's bytes became the content (or it was written), else 0.
+  int32_t LoadFile(BSTR filename);
+  int32_t SaveToFile(BSTR filename);
+  // The full name of the new file in the directory for temporary files,
+  // named after the template (TempFile), or null when none was written.
+  BSTR SaveToTempFile(BSTR templateFilename);
+
+  BSTR GetBase64() const;
+  void LoadBase64(BSTR text);
+  // Quoted-printable with lines of 72 characters.
+  BSTR GetQuotedPrintable() const;
+  void LoadQuotedPrintable(BSTR text);
+  // GetQuotedPrintable's text with "&", "<", ">" and '"' escaped for HTML.
+  BSTR GetHtmlEscapedQP() const;
+  static BSTR HtmlEscape(BSTR text);
+
+  BSTR LastErrorText();
+  BSTR LastErrorXml();
+  BSTR LastErrorHtml();
+
  private:
+  using Rendering = void (Logger::*)(StringBuffer&);
+  using Decoder = uint8_t* (*)(const char* text, uint64_t count, uint32_t* decodedCount);
+
+  void ConvertLineEnds(StringBuffer& text) const;
+  // The bytes (ANSI code page) as UTF-16 text, line ends converted.
+  BSTR LinesOut(const uint8_t* bytes, uint32_t count) const;
+  void Concatenate(BSTR text, bool atFront);
+  void LoadDecoded(BSTR text, Decoder decode);
+  void EncodeQuotedPrintable(StringBuffer& out) const;
+  void RememberFileName(XString& name);
+  BSTR Render(Rendering rendering);
+
   // The `width` bytes at `index`, or null when they are not all inside the
   // content. Compared without arithmetic that could overflow.
   const uint8_t* BytesAt(int32_t index, uint32_t width) const;
@@ -58,4 +128,10 @@ class ClsQvData {
   bool crlf_ = true;
   DataBuffer content_;
   int32_t base64LineLength_ = kDefaultBase64LineLength;
+  StringBuffer description_;
+  StringBuffer contentType_;
+  // Set in the form the name came in: ANSI from a put, UTF-8 from a file
+  // member; XString converts it back either way.
+  XString fileName_;
+  Logger log_;
 };

@@ -22,6 +22,12 @@ inline std::unique_ptr<char[]> ExactCopy(const char* bytes, size_t count) {
   return copy;
 }
 
+inline std::string Repeat(const std::string& piece, size_t times) {
+  std::string out;
+  for (size_t i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
 inline std::string Text(const StringBuffer& buffer) { return std::string(buffer.GetText(), buffer.Length()); }
 
 inline std::string Base64Of(const std::string& bytes, int32_t lineLength = ContentCoding::kDefaultLineLength) {

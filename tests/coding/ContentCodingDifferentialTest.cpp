@@ -23,6 +23,7 @@ using codingtest::ExactCopy;
 using codingtest::FromBase64;
 using codingtest::FromQuotedPrintable;
 using codingtest::QuotedPrintableOf;
+using codingtest::Repeat;
 
 namespace {
 
@@ -228,6 +229,28 @@ TEST(ContentCodingDifferential, DecodeQuotedPrintable) {
   ForEveryLength(POOL(QpTrapPool), check);
   ForEveryLength(POOL(RandomPool), check);
   ForEveryLength(POOL(EnglishPool), check);
+}
+
+// The decoder drops trailing white space from output it collects in a
+// local area; lines, and runs of white space, longer than that area must
+// come out as short ones do.
+TEST(ContentCodingDifferential, DecodeQuotedPrintableWithLongLines) {
+  const std::string spaces(40000, ' '), blanks = Repeat(" \t\xA0", 15000);
+  const std::string longLine = Repeat(EnglishPool().substr(0, 3000) + "=E9=\r\n", 12);
+  const std::string texts[] = {
+      spaces + "x" + spaces + "\ny" + spaces,
+      "a" + blanks + "\r\nb" + blanks + "=" + blanks + "\r\nc",
+      longLine,
+      longLine + spaces + "\n" + longLine,
+      QuotedPrintableOf(RandomString(8, 50000), 100000),
+  };
+  for (const std::string& text : texts) {
+    const auto input = ExactCopy(text.data(), text.size());
+    uint32_t ourCount = 0, referenceCount = 0;
+    uint8_t* ours = ContentCoding::DecodeQuotedPrintable(input.get(), text.size(), &ourCount);
+    uint8_t* reference = ReferenceCoding::DecodeQuotedPrintable(input.get(), text.size(), &referenceCount);
+    EXPECT_TRUE(SameBlocks(ours, ourCount, reference, referenceCount, 1)) << text.size() << " bytes";
+  }
 }
 
 TEST(ContentCodingRoundTrip, EveryByteValue) {

@@ -17,15 +17,10 @@ using codingtest::ExactCopy;
 using codingtest::FromBase64;
 using codingtest::FromQuotedPrintable;
 using codingtest::QuotedPrintableOf;
+using codingtest::Repeat;
 using codingtest::Text;
 
 namespace {
-
-std::string Repeat(const std::string& piece, size_t times) {
-  std::string out;
-  for (size_t i = 0; i < times; ++i) out += piece;
-  return out;
-}
 
 const std::string kLine72 = Repeat("YWFh", 18);  // Base64 of 54 'a'
 

@@ -7,6 +7,7 @@
 #include "com/ScopedBstr.h"
 #include "com/ScopedHandle.h"
 #include "com/ScopedSafeArray.h"
+#include "support/VariantValues.h"
 
 namespace comtest {
 
@@ -121,14 +122,6 @@ LONG GetLong(IDispatch* object, const wchar_t* name, std::initializer_list<VARIA
       << testing::PrintToString(std::wstring(name));
   EXPECT_EQ(result.Get().vt, VT_I4) << testing::PrintToString(std::wstring(name));
   return result.Get().vt == VT_I4 ? result.Get().lVal : -12345;
-}
-
-VARIANT Long(LONG value) {
-  VARIANT v;
-  VariantInit(&v);
-  v.vt = VT_I4;
-  v.lVal = value;
-  return v;
 }
 
 VARIANT Reference(VARIANT* target) {

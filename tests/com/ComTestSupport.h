@@ -17,8 +17,11 @@
 #include "QuorvelUtil_h.h"
 #include "com/ScopedComPtr.h"
 #include "com/ScopedVariant.h"
+#include "support/VariantValues.h"
 
 namespace comtest {
+
+using qvtest::Long;
 
 // The DLL under test, as the Windows path a client loads it by.
 void SetDllPath(const char* path);
@@ -55,7 +58,6 @@ HRESULT Put(IDispatch* object, const wchar_t* name, VARIANT value);
 // A property get or method call expected to succeed with a long result.
 LONG GetLong(IDispatch* object, const wchar_t* name, std::initializer_list<VARIANT> arguments = {});
 
-VARIANT Long(LONG value);
 // A reference to another VARIANT, the form in which VBScript passes variables.
 VARIANT Reference(VARIANT* target);
 

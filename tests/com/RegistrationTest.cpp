@@ -4,7 +4,6 @@
 // DllRegisterServer fail and stops the registration there.
 
 #include <windows.h>
-#include <aclapi.h>
 #include <oleauto.h>
 
 #include <string>
@@ -120,39 +119,57 @@ TEST_F(RegistrationTest, TypeLibraryIsRegisteredWithTheModuleFolderAsHelpFolder)
   }
 }
 
-// A key that refuses all access (an empty DACL) where the first class of
-// the table wants to write makes that class fail. DllRegisterServer must
-// then stop, register nothing after it, and report the failure (regsvr32's
-// exit code 5) instead of S_OK.
+// A key that refuses all access: its DACL is empty. Registry calls on it
+// fail with ERROR_ACCESS_DENIED until the DACL is removed again.
+void DenyAllAccess(const std::wstring& path) {
+  ScopedHkey key;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                            key.Receive(), nullptr),
+            ERROR_SUCCESS);
+  SECURITY_DESCRIPTOR descriptor;
+  InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION);
+  ACL emptyAcl;
+  InitializeAcl(&emptyAcl, sizeof emptyAcl, ACL_REVISION);
+  SetSecurityDescriptorDacl(&descriptor, TRUE, &emptyAcl, FALSE);
+  ASSERT_EQ(RegSetKeySecurity(key.Get(), DACL_SECURITY_INFORMATION, &descriptor), ERROR_SUCCESS);
+}
+
+// The owner may still change the DACL: a null one allows everything.
+void RemoveDeniedKey(const std::wstring& path) {
+  ScopedHkey key;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, WRITE_DAC, key.Receive()), ERROR_SUCCESS);
+  SECURITY_DESCRIPTOR descriptor;
+  InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION);
+  SetSecurityDescriptorDacl(&descriptor, TRUE, nullptr, FALSE);
+  ASSERT_EQ(RegSetKeySecurity(key.Get(), DACL_SECURITY_INFORMATION, &descriptor), ERROR_SUCCESS);
+  key.Reset();
+  EXPECT_EQ(RegDeleteTreeW(HKEY_CLASSES_ROOT, path.c_str()), ERROR_SUCCESS);
+}
+
+// When the first class of the table cannot write its ProgID key,
+// DllRegisterServer must stop there, register nothing after it, and report
+// the failure (regsvr32's exit code 5) instead of S_OK.
 TEST_F(RegistrationTest, AClassThatCannotBeRegisteredFailsTheRegistration) {
   ASSERT_EQ(comtest::RunRegsvr32(true), 0u);
   const ClassFacts& first = comtest::kClasses[1];  // QvData, first in the class table
   const ClassFacts& second = comtest::kClasses[5];
-  ScopedHkey blocked;
-  ASSERT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, ProgId(first).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                            blocked.Receive(), nullptr),
-            ERROR_SUCCESS);
-  SECURITY_DESCRIPTOR emptyDacl;
-  InitializeSecurityDescriptor(&emptyDacl, SECURITY_DESCRIPTOR_REVISION);
-  ACL acl;
-  InitializeAcl(&acl, sizeof acl, ACL_REVISION);
-  SetSecurityDescriptorDacl(&emptyDacl, TRUE, &acl, FALSE);
-  ASSERT_EQ(RegSetKeySecurity(blocked.Get(), DACL_SECURITY_INFORMATION, &emptyDacl), ERROR_SUCCESS);
-  blocked.Reset();
-
+  DenyAllAccess(ProgId(first));
   EXPECT_EQ(comtest::RunRegsvr32(false), 5u) << "DllRegisterServer reported a failure";
   EXPECT_TRUE(NothingOfClassLeft(second)) << "registration stopped at the failing class";
   EXPECT_FALSE(comtest::ClassesKeyExists(std::wstring(L"TypeLib\\") + comtest::kLibid));
+  RemoveDeniedKey(ProgId(first));
+}
 
-  // Open the key up again and remove it.
-  ASSERT_EQ(RegOpenKeyExW(HKEY_CLASSES_ROOT, ProgId(first).c_str(), 0, WRITE_DAC, blocked.Receive()),
-            ERROR_SUCCESS);
-  SECURITY_DESCRIPTOR nullDacl;
-  InitializeSecurityDescriptor(&nullDacl, SECURITY_DESCRIPTOR_REVISION);
-  SetSecurityDescriptorDacl(&nullDacl, TRUE, nullptr, FALSE);
-  ASSERT_EQ(RegSetKeySecurity(blocked.Get(), DACL_SECURITY_INFORMATION, &nullDacl), ERROR_SUCCESS);
-  blocked.Reset();
-  EXPECT_EQ(RegDeleteTreeW(HKEY_CLASSES_ROOT, ProgId(first).c_str()), ERROR_SUCCESS);
+// Entries that cannot be removed must not be reported as removed; the other
+// classes are still unregistered.
+TEST_F(RegistrationTest, EntriesThatCannotBeRemovedFailTheUnregistration) {
+  const ClassFacts& first = comtest::kClasses[1];
+  const ClassFacts& second = comtest::kClasses[5];
+  DenyAllAccess(ProgId(first) + L"\\Insertable");
+  EXPECT_EQ(comtest::RunRegsvr32(true), 5u) << "DllUnregisterServer reported a failure";
+  EXPECT_TRUE(NothingOfClassLeft(second));
+  RemoveDeniedKey(ProgId(first) + L"\\Insertable");
+  EXPECT_EQ(comtest::RunRegsvr32(true), 0u);
 }
 
 }  // namespace

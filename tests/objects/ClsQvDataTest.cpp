@@ -10,10 +10,12 @@
 #include "objects/VariantBytes.h"
 #include "support/TestDispatch.h"
 #include "support/TestSupport.h"
+#include "support/VariantValues.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+using qvtest::Long;
 using qvtest::TestDispatch;
 
 // A one-dimensional array with lower bound 0 holding `bytes` as elements of
@@ -48,14 +50,6 @@ Bytes ContentOf(const ClsQvData& data) {
   Bytes bytes = BytesOf(out);
   VariantClear(&out);
   return bytes;
-}
-
-VARIANT Long(LONG value) {
-  VARIANT v;
-  VariantInit(&v);
-  v.vt = VT_I4;
-  v.lVal = value;
-  return v;
 }
 
 class ClsQvDataTest : public ::testing::Test {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ctime>
 #include <string>
 #include <thread>
 
@@ -56,6 +57,27 @@ TEST(OsTest, TickCountAdvancesInMilliseconds) {
   const uint32_t elapsed = qv::os::TickCountMs() - before;  // wraps like GetTickCount
   EXPECT_GE(elapsed, 150u);
   EXPECT_LT(elapsed, 5000u);
+}
+
+TEST(OsTest, LocalTimeNowIsTheLocalCalendarTime) {
+  // Read back through the C library's own local-time conversion: mktime
+  // must land on the clock's present second, and agree on the weekday.
+  const std::time_t before = std::time(nullptr);
+  const qv::os::LocalTime now = qv::os::LocalTimeNow();
+  const std::time_t after = std::time(nullptr);
+  std::tm local{};
+  local.tm_year = now.year - 1900;
+  local.tm_mon = now.month - 1;
+  local.tm_mday = now.day;
+  local.tm_hour = now.hour;
+  local.tm_min = now.minute;
+  local.tm_sec = now.second;
+  local.tm_isdst = -1;
+  const std::time_t back = std::mktime(&local);
+  EXPECT_GE(back, before - 1);
+  EXPECT_LE(back, after + 1);
+  EXPECT_EQ(now.dayOfWeek, local.tm_wday);
+  EXPECT_LT(now.millisecond, 1000);
 }
 
 TEST(OsTest, QueryVersionAnswersOnlyOnWindows) {

@@ -6,11 +6,14 @@
 // "Unknown error N" for a code it has no message for; strerrorname_np tells
 // those codes apart without comparing (possibly translated) texts.
 // There is no version query here: QueryVersion leaves the record alone and
-// answers false, so every Windows-version test says no.
+// answers false, so every Windows-version test says no. The ANSI code page
+// is what QUORVEL_ACP says, standing in for the system setting GetACP reads.
 #include "platform/Os.h"
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
@@ -53,6 +56,61 @@ uint32_t TickCountMs() {
   const uint64_t ms = static_cast<uint64_t>(now.tv_sec) * 1000u +
                       static_cast<uint64_t>(now.tv_nsec) / 1000000u;
   return static_cast<uint32_t>(ms);
+}
+
+LocalTime LocalTimeNow() {
+  const timespec now = ClockNow(CLOCK_REALTIME);
+  tm local{};
+  localtime_r(&now.tv_sec, &local);
+  LocalTime time{};
+  time.year = static_cast<uint16_t>(local.tm_year + 1900);
+  time.month = static_cast<uint16_t>(local.tm_mon + 1);
+  time.dayOfWeek = static_cast<uint16_t>(local.tm_wday);
+  time.day = static_cast<uint16_t>(local.tm_mday);
+  time.hour = static_cast<uint16_t>(local.tm_hour);
+  time.minute = static_cast<uint16_t>(local.tm_min);
+  // A leap second (tm_sec 60) is folded into 59, as SYSTEMTIME knows none.
+  time.second = static_cast<uint16_t>(local.tm_sec > 59 ? 59 : local.tm_sec);
+  time.millisecond = static_cast<uint16_t>(now.tv_nsec / 1000000);
+  return time;
+}
+
+namespace {
+
+constexpr uint32_t kDefaultAnsiCodePage = 1252;
+
+// QUORVEL_ACP as a decimal number that fits 32 bits; anything else (an empty
+// text, signs, spaces, other characters) is not a code page number.
+bool ParseCodePage(const char* text, uint32_t& codePage) {
+  if (*text == 0) return false;
+  uint64_t value = 0;
+  for (const char* p = text; *p != 0; ++p) {
+    if (*p < '0' || *p > '9') return false;
+    value = value * 10 + static_cast<uint64_t>(*p - '0');
+    if (value > UINT32_MAX) return false;
+  }
+  codePage = static_cast<uint32_t>(value);
+  return true;
+}
+
+uint32_t ConfiguredAnsiCodePage() {
+  const char* text = std::getenv("QUORVEL_ACP");
+  if (text == nullptr) return kDefaultAnsiCodePage;
+  uint32_t codePage = 0;
+  if (ParseCodePage(text, codePage)) return codePage;
+  std::fprintf(stderr, "quorvel: QUORVEL_ACP=\"%s\" is not a code page number; using %u\n", text,
+               static_cast<unsigned>(kDefaultAnsiCodePage));
+  return kDefaultAnsiCodePage;
+}
+
+}  // namespace
+
+uint32_t AnsiCodePage() {
+  if (TestHooks().overrideAnsiCodePage) return TestHooks().ansiCodePage;
+  // Read once: conversions ask at every call, and getenv is not free (nor
+  // safe against a concurrent setenv).
+  static const uint32_t configured = ConfiguredAnsiCodePage();
+  return configured;
 }
 
 bool QueryVersion(VersionRecord& record) {

@@ -38,6 +38,13 @@ uint64_t CalendarTimeSeconds() { return static_cast<uint64_t>(std::time(nullptr)
 
 uint32_t TickCountMs() { return ::GetTickCount(); }
 
+LocalTime LocalTimeNow() {
+  SYSTEMTIME now{};
+  ::GetLocalTime(&now);
+  return LocalTime{now.wYear, now.wMonth,  now.wDayOfWeek, now.wDay,
+                   now.wHour, now.wMinute, now.wSecond,    now.wMilliseconds};
+}
+
 namespace {
 
 void CopyVersion(const OSVERSIONINFOA& info, VersionRecord& record) {
@@ -51,6 +58,11 @@ void CopyVersion(const OSVERSIONINFOA& info, VersionRecord& record) {
 }
 
 }  // namespace
+
+uint32_t AnsiCodePage() {
+  if (TestHooks().overrideAnsiCodePage) return TestHooks().ansiCodePage;
+  return ::GetACP();
+}
 
 bool QueryVersion(VersionRecord& record) {
   if (TestHooks().overrideVersion) {

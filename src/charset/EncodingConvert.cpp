@@ -1,0 +1,297 @@
+#include "charset/EncodingConvert.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+
+#include "charset/Japanese.h"
+#include "charset/Korean.h"
+#include "charset/OutputCursor.h"
+#include "charset/TableCodePages.h"
+#include "charset/Utf32Converter.h"
+#include "charset/Utf7Converter.h"
+#include "charset/Utf8FastPath.h"
+#include "charset/Utf8Reference.h"
+#include "core/DataBuffer.h"
+#include "core/Memory.h"
+#include "platform/Os.h"
+
+namespace {
+
+constexpr uint32_t kUtf16 = 1200;
+constexpr uint32_t kUtf16BigEndian = 1201;
+constexpr uint32_t kUtf7 = 65000;
+constexpr uint32_t kUtf8 = 65001;
+constexpr uint32_t kUtf32 = 65005;
+constexpr uint32_t kUtf32BigEndian = 65006;
+constexpr uint32_t kIso2022Kr = 50225;
+constexpr uint32_t kShiftJis = 932;
+constexpr uint32_t kEucKr = 949;
+constexpr uint32_t kFallbackAnsiCodePage = 1252;
+
+struct NamedCodePage {
+  uint32_t number;
+  const char* name;
+};
+
+// The code pages this class handles itself, in ascending order.
+constexpr NamedCodePage kOwnCodePages[] = {
+    {1200, "UTF-16LE"},
+    {1201, "UTF-16BE"},
+    {50220, "ISO-2022-JP"},
+    {50221, "ISO-2022-JP (output as 50220)"},
+    {50222, "ISO-2022-JP (output as 50220)"},
+    {50225, "ISO-2022-KR"},
+    {65000, "UTF-7"},
+    {65001, "UTF-8"},
+    {65005, "UTF-32LE"},
+    {65006, "UTF-32BE"},
+};
+constexpr uint32_t kOwnCodePageCount = sizeof kOwnCodePages / sizeof kOwnCodePages[0];
+
+const NamedCodePage* FindOwnCodePage(uint32_t codePage) {
+  for (const NamedCodePage& page : kOwnCodePages) {
+    if (page.number == codePage) return &page;
+  }
+  return nullptr;
+}
+
+bool IsIso2022Jp(uint32_t codePage) { return codePage >= 50220 && codePage <= 50222; }
+
+// A capacity hint: room for `extra` more bytes, so that the appends of a
+// route do not regrow the buffer. Never more than the library's largest
+// block; the appends themselves decide what happens beyond it.
+void ReserveFor(DataBuffer& out, uint64_t extra) {
+  out.Reserve(static_cast<uint32_t>(std::min(uint64_t{out.Size()} + extra, kQvMaxBlock)));
+}
+
+// A run of bytes and the code page they are in.
+struct Text {
+  uint32_t codePage;
+  const uint8_t* bytes;
+  uint32_t length;
+};
+
+Text Of(uint32_t codePage, const DataBuffer& buffer) { return Text{codePage, buffer.Data(), buffer.Size()}; }
+
+// Drops the source's byte-order mark. For UTF-16 the mark also says which
+// byte order the rest is in, whichever of 1200 and 1201 was named: the text
+// continues as 1201 after FE FF and as 1200 after FF FE.
+Text AfterByteOrderMark(Text text) {
+  const uint8_t* b = text.bytes;
+  if (text.codePage == kUtf8 && text.length >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) {
+    return Text{kUtf8, b + 3, text.length - 3};
+  }
+  if ((text.codePage == kUtf16 || text.codePage == kUtf16BigEndian) && text.length >= 2) {
+    if (b[0] == 0xFE && b[1] == 0xFF) return Text{kUtf16BigEndian, b + 2, text.length - 2};
+    if (b[0] == 0xFF && b[1] == 0xFE) return Text{kUtf16, b + 2, text.length - 2};
+  }
+  return text;
+}
+
+// The bytes of every complete pair exchanged; an odd last byte is dropped.
+void SwapPairs(const uint8_t* bytes, uint32_t length, DataBuffer& out) {
+  OutputCursor cursor(out);
+  for (uint32_t at = 0; length - at >= 2; at += 2) {
+    uint8_t* pair = cursor.Claim(2);
+    pair[0] = bytes[at + 1];
+    pair[1] = bytes[at];
+    cursor.Commit(2);
+  }
+}
+
+// The routes between a source that is UTF-16LE, UTF-8 or a table code page
+// and a target that is one of those.
+bool Route(const Text& from, uint32_t toCodePage, DataBuffer& out) {
+  // The table conversions make room for their output themselves.
+  if (from.codePage == kUtf16) {
+    if (toCodePage == kUtf16) {
+      out.Append(from.bytes, from.length);
+      return true;
+    }
+    if (toCodePage != kUtf8) return EncodeTableCodePage(toCodePage, from.bytes, from.length, out);
+    ReserveFor(out, from.length / 2 + 4);
+    return Utf8FastPath::Utf16ToUtf8(from.bytes, from.length, out);
+  }
+  if (toCodePage == kUtf16) {
+    if (from.codePage != kUtf8) return DecodeTableCodePage(from.codePage, from.bytes, from.length, out);
+    ReserveFor(out, uint64_t{from.length} * 2);
+    return Utf8FastPath::Utf8ToUtf16(from.bytes, from.length, out);
+  }
+  if (from.codePage == kUtf8 && toCodePage == kUtf8) {
+    // Only reached from UTF-32: the text is read and written again, which
+    // drops what the UTF-8 reader cannot take.
+    ReserveFor(out, from.length);
+    return Utf8Reference::Utf8ToUtf8(from.bytes, from.length, out);
+  }
+  // Two stages through UTF-16; the first stage's losses are not reported.
+  DataBuffer utf16;
+  utf16.Reserve(static_cast<uint32_t>(std::min(uint64_t{from.length} * 2 + 4, kQvMaxBlock)));
+  Route(from, kUtf16, utf16);
+  return Route(Of(kUtf16, utf16), toCodePage, out);
+}
+
+}  // namespace
+
+bool EncodingConvert::Convert(uint32_t fromCodePage, uint32_t toCodePage, const uint8_t* bytes,
+                              uint32_t length, DataBuffer& out) const {
+  if (!bytes || length == 0) return true;
+  if (fromCodePage == toCodePage) {
+    out.Append(bytes, length);
+    return true;
+  }
+  if (!IsSupported(fromCodePage) || !IsSupported(toCodePage)) return false;
+  if (IsIso2022Jp(fromCodePage)) return FromIso2022(fromCodePage, kShiftJis, toCodePage, bytes, length, out);
+  if (fromCodePage == kIso2022Kr) return FromIso2022(fromCodePage, kEucKr, toCodePage, bytes, length, out);
+  switch (toCodePage) {
+    case kUtf7:
+      return ToUtf7(fromCodePage, bytes, length, out);
+    case kUtf32:
+    case kUtf32BigEndian:
+      return ToUtf32(fromCodePage, toCodePage == kUtf32BigEndian, bytes, length, out);
+    case kUtf16BigEndian:
+      return ToUtf16BigEndian(fromCodePage, bytes, length, out);
+    case kIso2022Kr:
+      return ToIso2022(fromCodePage, toCodePage, kEucKr, bytes, length, out);
+    default:
+      break;
+  }
+  if (IsIso2022Jp(toCodePage)) return ToIso2022(fromCodePage, toCodePage, kShiftJis, bytes, length, out);
+  return Core(fromCodePage, toCodePage, bytes, length, out);
+}
+
+bool EncodingConvert::FromIso2022(uint32_t fromCodePage, uint32_t viaCodePage, uint32_t toCodePage,
+                                  const uint8_t* bytes, uint32_t length, DataBuffer& out) const {
+  DataBuffer via;
+  if (fromCodePage == kIso2022Kr) {
+    Korean().DecodeIso2022Kr(bytes, length, via);
+  } else {
+    Japanese().DecodeIso2022Jp(bytes, length, via);
+  }
+  if (via.Size() == 0) return true;
+  return Convert(viaCodePage, toCodePage, via.Data(), via.Size(), out);
+}
+
+bool EncodingConvert::ToIso2022(uint32_t fromCodePage, uint32_t toCodePage, uint32_t viaCodePage,
+                                const uint8_t* bytes, uint32_t length, DataBuffer& out) const {
+  DataBuffer via;
+  const bool lossless = Core(fromCodePage, viaCodePage, bytes, length, via);
+  if (via.Size() == 0) return lossless;
+  if (toCodePage == kIso2022Kr) {
+    Korean().EncodeIso2022Kr(via.Data(), via.Size(), out);
+  } else {
+    Japanese().EncodeIso2022Jp(via.Data(), via.Size(), out);
+  }
+  return lossless;
+}
+
+bool EncodingConvert::ToUtf7(uint32_t fromCodePage, const uint8_t* bytes, uint32_t length,
+                             DataBuffer& out) const {
+  DataBuffer utf16;
+  if (!Core(fromCodePage, kUtf16, bytes, length, utf16)) return false;
+  Utf7Converter::Encode(utf16.Data(), utf16.Size(), out);
+  return true;
+}
+
+bool EncodingConvert::ToUtf32(uint32_t fromCodePage, bool bigEndian, const uint8_t* bytes, uint32_t length,
+                              DataBuffer& out) const {
+  DataBuffer utf8;
+  if (!Core(fromCodePage, kUtf8, bytes, length, utf8)) return false;
+  ReserveFor(out, uint64_t{utf8.Size()} * 4);
+  return Utf32Converter::FromUtf8(utf8.Data(), utf8.Size(), bigEndian, out);
+}
+
+// The conversion to 1200 decides the result, as it does for a 1200 target:
+// a big-endian target loses nothing the little-endian one would keep.
+bool EncodingConvert::ToUtf16BigEndian(uint32_t fromCodePage, const uint8_t* bytes, uint32_t length,
+                                       DataBuffer& out) const {
+  DataBuffer utf16;
+  const bool lossless = Core(fromCodePage, kUtf16, bytes, length, utf16);
+  SwapPairs(utf16.Data(), utf16.Size(), out);
+  return lossless;
+}
+
+bool EncodingConvert::Core(uint32_t fromCodePage, uint32_t toCodePage, const uint8_t* bytes, uint32_t length,
+                           DataBuffer& out) const {
+  if (!bytes || length == 0) return true;
+  Text text = AfterByteOrderMark(Text{fromCodePage, bytes, length});
+  if (text.length == 0) return true;
+  if (text.codePage == toCodePage) {
+    out.Append(text.bytes, text.length);
+    return true;
+  }
+  // The source becomes UTF-16LE or UTF-8.
+  DataBuffer normalised;
+  bool lossless = true;
+  switch (text.codePage) {
+    case kUtf16BigEndian:
+      SwapPairs(text.bytes, text.length, normalised);
+      text = Of(kUtf16, normalised);
+      break;
+    case kUtf32:
+    case kUtf32BigEndian:
+      Utf32Converter::ToUtf8(text.bytes, text.length, text.codePage == kUtf32BigEndian, normalised);
+      text = Of(kUtf8, normalised);
+      break;
+    case kUtf7:
+      lossless = Utf7Converter::Decode(text.bytes, text.length, normalised);
+      text = Of(kUtf16, normalised);
+      break;
+    default:
+      break;
+  }
+  if (text.length == 0) return lossless;
+  return Route(text, toCodePage, out) && lossless;
+}
+
+bool EncodingConvert::ConvertFromAnsi(uint32_t toCodePage, const uint8_t* bytes, uint32_t length,
+                                      DataBuffer& out) const {
+  return Convert(AnsiCodePage(), toCodePage, bytes, length, out);
+}
+
+bool EncodingConvert::ConvertToAnsi(uint32_t fromCodePage, const uint8_t* bytes, uint32_t length,
+                                    DataBuffer& out) const {
+  return Convert(fromCodePage, AnsiCodePage(), bytes, length, out);
+}
+
+uint32_t EncodingConvert::AnsiCodePage() {
+  const uint32_t codePage = qv::os::AnsiCodePage();
+  if (IsTableCodePage(codePage) || codePage == kUtf8) return codePage;
+  static std::atomic<bool> warned{false};
+  if (!warned.exchange(true)) {
+    std::fprintf(stderr, "quorvel: the ANSI code page %u is not supported; using %u\n",
+                 static_cast<unsigned>(codePage), static_cast<unsigned>(kFallbackAnsiCodePage));
+  }
+  return kFallbackAnsiCodePage;
+}
+
+bool EncodingConvert::IsSupported(uint32_t codePage) {
+  return FindOwnCodePage(codePage) != nullptr || IsTableCodePage(codePage);
+}
+
+uint32_t EncodingConvert::SupportedCodePageCount() { return kOwnCodePageCount + TableCodePageCount(); }
+
+uint32_t EncodingConvert::SupportedCodePage(uint32_t index) {
+  // Both lists are sorted: merge them up to the index asked for.
+  uint32_t own = 0;
+  uint32_t table = 0;
+  const uint32_t tableCount = TableCodePageCount();
+  uint32_t number = 0;
+  for (uint32_t i = 0; i <= index; ++i) {
+    const bool takeOwn =
+        own < kOwnCodePageCount && (table == tableCount || kOwnCodePages[own].number < TableCodePageNumber(table));
+    if (takeOwn) {
+      number = kOwnCodePages[own++].number;
+    } else if (table < tableCount) {
+      number = TableCodePageNumber(table++);
+    } else {
+      return 0;
+    }
+  }
+  return number;
+}
+
+const char* EncodingConvert::CodePageName(uint32_t codePage) {
+  const NamedCodePage* own = FindOwnCodePage(codePage);
+  return own ? own->name : TableCodePageName(codePage);
+}

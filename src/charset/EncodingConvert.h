@@ -1,0 +1,89 @@
+// EncodingConvert: the library's one character-set converter. It turns a
+// run of bytes in one code page into the bytes of another and appends them
+// to a DataBuffer, handling the Unicode forms itself (1200 UTF-16LE, 1201
+// UTF-16BE, 65000 UTF-7, 65001 UTF-8, 65005/65006 UTF-32LE/BE), passing the
+// table code pages to TableCodePages.h and ISO-2022 (50220-50222 through
+// Shift_JIS 932, 50225 through EUC-KR 949) to Japanese and Korean, with
+// UTF-16 (or UTF-8) in between.
+//
+// A converter keeps nothing from one call to the next: callers make one per
+// conversion. It only appends to `out`, never clears or shortens it, and it
+// reports through its result alone, never through a log.
+//
+// Convert's result is true when the text arrived without loss and false
+// when something was lost or refused. The rules, in the order they apply:
+//   - no input (null or length 0): true, nothing appended;
+//   - equal code pages: the bytes unchanged (a byte-order mark included);
+//   - a code page this converter does not support: false, nothing appended;
+//   - from ISO-2022: the text becomes Shift_JIS or EUC-KR bytes, which are
+//     then converted from 932 or 949;
+//   - byte-order marks of the source: EF BB BF for 65001, FE FF / FF FE for
+//     1200 and 1201 are dropped, and the UTF-16 mark also decides the byte
+//     order of what follows, whichever of the two numbers was given; UTF-32
+//     marks are not recognised. Nothing after the mark: true;
+//   - to UTF-7 (65000) or UTF-32: the text is converted to UTF-16 or UTF-8
+//     first, and a loss there gives false with nothing appended;
+//   - to big-endian UTF-16 (1201) and to ISO-2022: the result of the
+//     conversion to 1200, or to 932 / 949, is the result;
+//   - from UTF-7: a loss in the UTF-7 text (see Utf7Converter.h) gives
+//     false, on whatever route it then takes;
+//   - unmappable characters of a table code page are dropped and give
+//     false (TableCodePages.h);
+//   - the UTF-8 reader drops what it cannot decode (four-byte sequences
+//     among them) byte by byte without making the result false
+//     (Utf8Reference.h), except on the way to UTF-32, where a strict reader
+//     stops with false (Utf32Converter.h);
+//   - UTF-16 input of odd length: the last byte is dropped; to UTF-8 that
+//     makes the result false;
+//   - a route that is not to or from UTF-16 (UTF-8 or a table code page to
+//     UTF-8 or another table code page) runs in two stages through UTF-16,
+//     and only the second stage decides the result: what the first stage
+//     dropped does not make it false.
+#pragma once
+
+#include <cstdint>
+
+class DataBuffer;
+
+class EncodingConvert {
+ public:
+  EncodingConvert() = default;
+  EncodingConvert(const EncodingConvert&) = delete;
+  EncodingConvert& operator=(const EncodingConvert&) = delete;
+  virtual ~EncodingConvert() = default;
+
+  bool Convert(uint32_t fromCodePage, uint32_t toCodePage, const uint8_t* bytes, uint32_t length,
+               DataBuffer& out) const;
+  // Convert from / to the ANSI code page as it is at the moment of the call.
+  bool ConvertFromAnsi(uint32_t toCodePage, const uint8_t* bytes, uint32_t length, DataBuffer& out) const;
+  bool ConvertToAnsi(uint32_t fromCodePage, const uint8_t* bytes, uint32_t length, DataBuffer& out) const;
+
+  // The system's ANSI code page (qv::os::AnsiCodePage), asked afresh at
+  // every call. A number that is neither a table code page nor 65001 (which
+  // Windows can report) cannot serve as the 8-bit form of text: 1252 is used
+  // instead, with one warning on stderr per process.
+  static uint32_t AnsiCodePage();
+
+  // Whether Convert knows the code page.
+  static bool IsSupported(uint32_t codePage);
+  // The supported code pages in ascending order: SupportedCodePage(i) for i
+  // below SupportedCodePageCount().
+  static uint32_t SupportedCodePageCount();
+  static uint32_t SupportedCodePage(uint32_t index);
+  // A short name ("UTF-8", "Shift_JIS"), null for an unsupported number.
+  static const char* CodePageName(uint32_t codePage);
+
+ private:
+  // The conversion after the ISO-2022 and target-specific routes: byte-order
+  // marks, normalisation of the source, and the route through UTF-16.
+  bool Core(uint32_t fromCodePage, uint32_t toCodePage, const uint8_t* bytes, uint32_t length,
+            DataBuffer& out) const;
+  bool ToUtf7(uint32_t fromCodePage, const uint8_t* bytes, uint32_t length, DataBuffer& out) const;
+  bool ToUtf32(uint32_t fromCodePage, bool bigEndian, const uint8_t* bytes, uint32_t length,
+               DataBuffer& out) const;
+  bool ToUtf16BigEndian(uint32_t fromCodePage, const uint8_t* bytes, uint32_t length, DataBuffer& out) const;
+  bool ToIso2022(uint32_t fromCodePage, uint32_t toCodePage, uint32_t viaCodePage, const uint8_t* bytes,
+                 uint32_t length, DataBuffer& out) const;
+  bool FromIso2022(uint32_t fromCodePage, uint32_t viaCodePage, uint32_t toCodePage, const uint8_t* bytes,
+                   uint32_t length, DataBuffer& out) const;
+};

@@ -1,0 +1,43 @@
+#include "charset/StringBufferUtf16.h"
+
+#include "charset/EncodingConvert.h"
+#include "core/DataBuffer.h"
+#include "core/Memory.h"
+#include "core/StringBuffer.h"
+
+namespace {
+
+constexpr uint32_t kUtf16 = 1200;
+// Room a buffer made from UTF-16 text keeps behind its content.
+constexpr uint64_t kSpareBytes = 6;
+
+void ToAnsi(BSTR text, DataBuffer& out) {
+  EncodingConvert().ConvertToAnsi(kUtf16, reinterpret_cast<const uint8_t*>(text), SysStringByteLen(text), out);
+}
+
+}  // namespace
+
+StringBuffer* StringBufferUtf16::NewFromUtf16(BSTR text) {
+  if (SysStringByteLen(text) == 0) return new StringBuffer(static_cast<const char*>(nullptr));
+  DataBuffer ansi;
+  ToAnsi(text, ansi);
+  auto* buffer = new StringBuffer();
+  buffer->Reallocate(QvCheckedSize(ansi.Size() + kSpareBytes));
+  buffer->AppendBytes(ansi.Data(), static_cast<int32_t>(ansi.Size()));
+  return buffer;
+}
+
+void StringBufferUtf16::AppendUtf16(StringBuffer& buffer, BSTR text) {
+  if (!text) return;
+  DataBuffer ansi;
+  ToAnsi(text, ansi);
+  buffer.AppendBytes(ansi.Data(), static_cast<int32_t>(ansi.Size()));
+}
+
+BSTR StringBufferUtf16::ToUtf16(const StringBuffer& buffer) {
+  DataBuffer utf16;
+  EncodingConvert().ConvertFromAnsi(kUtf16, reinterpret_cast<const uint8_t*>(buffer.GetText()), buffer.Length(),
+                                    utf16);
+  const uint32_t units = utf16.Size() / 2;
+  return SysAllocStringLen(units ? reinterpret_cast<const OLECHAR*>(utf16.Data()) : nullptr, units);
+}

@@ -1,0 +1,238 @@
+#include "charset/TableDecoder.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "charset/AsciiRun.h"
+#include "charset/ByteCollector.h"
+#include "charset/HashConvert.h"
+#include "charset/UnicodeLookup.h"
+#include "core/Memory.h"
+
+namespace {
+
+constexpr uint32_t kChunk = 8192;
+using Collector = ByteCollector<kChunk>;
+
+// Set in an entry of single_ that holds a unit (U+0000 included).
+constexpr uint32_t kMapped = 0x10000;
+// Positions the fast loop decodes per claim of output room (2 bytes each).
+constexpr uint32_t kStep = 32;
+
+void PutUnit(Collector& out, uint32_t unit) {
+  out.Put2(static_cast<uint8_t>(unit), static_cast<uint8_t>(unit >> 8));
+}
+
+void PutValue(Collector& out, const uint8_t* value, uint32_t length) {
+  for (uint32_t i = 0; i < length; ++i) out.Put(value[i]);
+}
+
+void StoreUnit(uint8_t* dst, uint32_t unit) {
+  const uint16_t u = static_cast<uint16_t>(unit);
+  std::memcpy(dst, &u, 2);  // the units are little-endian, as the platform is
+}
+
+#if defined(__SSE2__)
+// Sixteen bytes of a single-byte page at a time, for text that is mostly
+// ASCII: the block is widened as if it were all ASCII, then the units of
+// its bytes from 0x80 up are put in their places. Stops before a block with
+// an unmappable byte (which the caller then takes byte by byte); returns
+// the bytes done, writing two bytes per byte.
+uint32_t WidenMostlyAscii(const uint8_t* bytes, uint32_t count, const uint32_t* single, uint8_t* dst) {
+  const __m128i zero = _mm_setzero_si128();
+  uint32_t i = 0;
+  for (; count - i >= 16; i += 16) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+    uint32_t high = static_cast<uint32_t>(_mm_movemask_epi8(chunk));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 2 * i), _mm_unpacklo_epi8(chunk, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 2 * i + 16), _mm_unpackhi_epi8(chunk, zero));
+    uint32_t mapped = kMapped;
+    for (; high != 0; high &= high - 1) {
+      const uint32_t k = static_cast<uint32_t>(__builtin_ctz(high));
+      const uint32_t entry = single[bytes[i + k]];
+      StoreUnit(dst + 2 * (i + k), entry);
+      mapped &= entry;
+    }
+    if (mapped == 0) break;
+  }
+  return i;
+}
+#endif
+
+}  // namespace
+
+TableDecoder::TableDecoder(UnicodeLookup* lookup, bool asciiFlag) : lookup_(lookup), asciiFlag_(asciiFlag) {
+  DeriveSingleByte();
+}
+
+TableDecoder::TableDecoder(HashConvert* table) : table_(table), asciiFlag_(table->AsciiFlag()) {
+  DeriveDoubleByte();
+}
+
+TableDecoder::~TableDecoder() {
+  delete lookup_;
+  delete table_;
+  QvFree(single_);
+  QvFree(pairs_);
+}
+
+void TableDecoder::DeriveSingleByte() {
+  single_ = static_cast<uint32_t*>(QvAllocZeroed(256 * sizeof(uint32_t)));
+  single_[0] = kMapped;
+  for (uint32_t b = 1; b < 256; ++b) {
+    const uint16_t unit = lookup_->Unit(static_cast<uint8_t>(b));
+    single_[b] = unit != 0 ? kMapped | unit : 0;
+  }
+  fast_ = true;
+  // Blocks of ASCII only when every byte below 0x80 is its own unit.
+  asciiRuns_ = asciiFlag_;
+  for (uint32_t b = 0; b < 0x80 && asciiRuns_; ++b) asciiRuns_ = single_[b] == (kMapped | b);
+}
+
+void TableDecoder::DeriveDoubleByte() {
+  single_ = static_cast<uint32_t*>(QvAllocZeroed(256 * sizeof(uint32_t)));
+  // What the rules give a byte before its 1-byte key is looked at.
+  single_[0] = kMapped;
+  if (asciiFlag_) {
+    for (uint32_t b = 1; b < 0x80; ++b) single_[b] = kMapped | b;
+  }
+  pairs_ = static_cast<uint16_t*>(QvAllocZeroed(0x10000 * sizeof(uint16_t)));
+  bool asciiLead = false;  // whether a 2-byte key begins with a byte below 0x80
+  bool exact = true;
+  table_->VisitEntries([&](const uint8_t* key, uint32_t keyLength, const uint8_t* value,
+                           uint32_t valueLength) {
+    const uint32_t unit = valueLength == 2 ? value[0] | static_cast<uint32_t>(value[1]) << 8 : 0;
+    if (keyLength == 1) {
+      if (single_[key[0]] & kMapped) return;  // hidden by the rules or by an earlier entry
+      if (valueLength != 2) exact = false;
+      single_[key[0]] = kMapped | unit;
+    } else if (keyLength == 2) {
+      uint16_t& pair = pairs_[key[0] << 8 | key[1]];
+      if (pair != 0) return;  // an earlier entry with this key wins
+      if (valueLength != 2 || unit == 0) exact = false;
+      asciiLead = asciiLead || key[0] < 0x80;
+      pair = static_cast<uint16_t>(unit);
+    } else if (keyLength <= 4) {
+      exact = false;  // reached by the 3- and 4-byte probes
+    }
+  });
+  fast_ = exact;
+  asciiRuns_ = exact && asciiFlag_ && !asciiLead;
+}
+
+bool TableDecoder::Decode(const uint8_t* bytes, uint32_t length, DataBuffer& out) const {
+  if (!fast_) return DecodeReference(bytes, length, out);
+  return lookup_ ? DecodeFast<false>(bytes, length, out) : DecodeFast<true>(bytes, length, out);
+}
+
+bool TableDecoder::DecodeReference(const uint8_t* bytes, uint32_t length, DataBuffer& out) const {
+  return lookup_ ? DecodeSingleByteReference(bytes, length, out)
+                 : DecodeDoubleByteReference(bytes, length, out);
+}
+
+// The arrays give every position what the reference rules give it: the
+// pair when its row has the trail byte, else the byte alone. A byte alone
+// is written without branching on whether it maps: its unit is stored
+// either way and the write position moves on only when it does.
+template <bool DoubleByte>
+bool TableDecoder::DecodeFast(const uint8_t* bytes, uint32_t length, DataBuffer& out) const {
+  Collector collector(out);
+  uint32_t mapped = kMapped;
+  uint32_t i = 0;
+  while (i < length) {
+    uint8_t* dst = collector.Claim(2 * kStep);
+    uint32_t written = 0;
+    if (asciiRuns_) {
+      // ASCII (or, on single-byte pages, mostly ASCII) as far as the room
+      // leaves the 2 * kStep bytes of the loop below.
+      const uint32_t most = std::min(length - i, (collector.Room() - 2 * kStep) / 2);
+#if defined(__SSE2__)
+      uint32_t done = DoubleByte ? 0 : WidenMostlyAscii(bytes + i, most, single_, dst);
+#else
+      uint32_t done = 0;
+#endif
+      done += WidenAscii(bytes + i + done, most - done, dst + 2 * done);
+      i += done;
+      written = 2 * done;
+    }
+    const uint32_t end = length - i < kStep ? length : i + kStep;
+    // Positions with a byte after them may begin a pair; the last byte of
+    // the input is always alone.
+    const uint32_t pairEnd = DoubleByte ? std::min(end, length - 1) : 0;
+    while (i < pairEnd) {
+      const uint8_t b = bytes[i];
+      const uint16_t unit = pairs_[b << 8 | bytes[i + 1]];
+      if (unit != 0) {
+        StoreUnit(dst + written, unit);
+        written += 2;
+        i += 2;
+        continue;
+      }
+      const uint32_t alone = single_[b];
+      StoreUnit(dst + written, alone);
+      written += (alone >> 15) & 2;
+      mapped &= alone;
+      ++i;
+    }
+    for (; i < end; ++i) {
+      const uint32_t alone = single_[bytes[i]];
+      StoreUnit(dst + written, alone);
+      written += (alone >> 15) & 2;
+      mapped &= alone;
+    }
+    collector.Commit(written);
+  }
+  collector.Finish();
+  return mapped != 0;
+}
+
+bool TableDecoder::DecodeSingleByteReference(const uint8_t* bytes, uint32_t length,
+                                             DataBuffer& out) const {
+  Collector collector(out);
+  bool ok = true;
+  for (uint32_t i = 0; i < length; ++i) {
+    const uint8_t b = bytes[i];
+    if (b == 0) {
+      PutUnit(collector, 0);
+    } else if (lookup_->Unit(b) != 0) {
+      PutUnit(collector, lookup_->Unit(b));
+    } else {
+      ok = false;
+    }
+  }
+  collector.Finish();
+  return ok;
+}
+
+bool TableDecoder::DecodeDoubleByteReference(const uint8_t* bytes, uint32_t length,
+                                             DataBuffer& out) const {
+  Collector collector(out);
+  bool ok = true;
+  uint8_t value[HashConvert::kMaxLength];
+  uint32_t i = 0;
+  while (i < length) {
+    const uint32_t remaining = length - i;
+    // The 2-, 3- and 4-byte keys, as far as the input reaches.
+    uint32_t found = 0;
+    uint32_t keyLength = 2;
+    for (; keyLength <= 4 && keyLength <= remaining && found == 0; ++keyLength) {
+      found = table_->Lookup(bytes + i, keyLength, value, nullptr);
+    }
+    if (found != 0) {
+      PutValue(collector, value, found);
+      i += keyLength - 1;
+      continue;
+    }
+    const uint8_t b = bytes[i];
+    if (b == 0 || (asciiFlag_ && b < 0x80)) {
+      PutUnit(collector, b);
+    } else if ((found = table_->Lookup(&b, 1, value, nullptr)) != 0) {
+      PutValue(collector, value, found);
+    } else {
+      ok = false;
+    }
+    ++i;
+  }
+  collector.Finish();
+  return ok;
+}

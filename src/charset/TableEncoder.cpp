@@ -1,0 +1,118 @@
+#include "charset/TableEncoder.h"
+
+#include <cstring>
+
+#include "charset/AsciiRun.h"
+#include "charset/ByteCollector.h"
+#include "charset/HashConvert.h"
+#include "core/Memory.h"
+
+namespace {
+
+constexpr uint32_t kChunk = 8192;
+using Collector = ByteCollector<kChunk>;
+constexpr uint32_t kUnitCount = 0x10000;
+// Units the fast loop encodes per claim of output room (2 bytes each).
+constexpr uint32_t kStep = 32;
+constexpr uint32_t kOneByte = 1u << 16;
+constexpr uint32_t kTwoBytes = 2u << 16;
+
+// Unit `index` of UTF-16LE text at any alignment (the platform is
+// little-endian; see AsciiRun.h).
+uint32_t UnitAt(const uint8_t* units, uint32_t index) {
+  uint16_t unit;
+  std::memcpy(&unit, units + 2 * index, 2);
+  return unit;
+}
+
+}  // namespace
+
+TableEncoder::TableEncoder(HashConvert* table) : table_(table) { Derive(); }
+
+TableEncoder::~TableEncoder() {
+  delete table_;
+  QvFree(codes_);
+}
+
+void TableEncoder::Derive() {
+  auto* codes = static_cast<uint32_t*>(QvAllocZeroed(kUnitCount * sizeof(uint32_t)));
+  const bool ascii = table_->AsciiFlag();
+  codes[0] = kOneByte;  // U+0000 is a 0 byte when no entry says otherwise
+  if (ascii) {
+    for (uint32_t u = 1; u < 0x80; ++u) codes[u] = kOneByte | u;
+  }
+  bool exact = true;
+  table_->VisitEntries([&](const uint8_t* key, uint32_t keyLength, const uint8_t* value,
+                           uint32_t valueLength) {
+    if (keyLength != 2) return;  // never looked up
+    const uint32_t unit = key[0] | static_cast<uint32_t>(key[1]) << 8;
+    if (ascii && unit < 0x80) return;  // the ASCII flag decides first
+    if (unit != 0 && codes[unit] != 0) return;  // an earlier entry with this key wins
+    if (unit != 0 && valueLength == 1 && value[0] != 0) {
+      codes[unit] = kOneByte | value[0];
+    } else if (unit != 0 && valueLength == 2 && value[0] != 0) {
+      codes[unit] = kTwoBytes | value[0] | static_cast<uint32_t>(value[1]) << 8;
+    } else {
+      // The array cannot say this (an entry for U+0000 overrides the rule
+      // that gives it a 0 byte).
+      exact = false;
+    }
+  });
+  if (!exact) {
+    QvFree(codes);
+    return;
+  }
+  codes_ = codes;
+}
+
+// Every unit stores two bytes of its entry without branching on its kind;
+// the write position then moves on by the entry's byte count, 0 for an
+// unmappable unit.
+bool TableEncoder::Encode(const uint8_t* units, uint32_t count, DataBuffer& out) const {
+  if (!codes_) return EncodeReference(units, count, out);
+  Collector collector(out);
+  const bool ascii = table_->AsciiFlag();
+  uint32_t unmapped = 0;
+  uint32_t i = 0;
+  while (i < count) {
+    uint8_t* dst = collector.Claim(2 * kStep);
+    const uint32_t end = count - i < kStep ? count : i + kStep;
+    uint32_t written = 0;
+    if (ascii) {
+      written = NarrowAscii(units + 2 * i, end - i, dst);
+      i += written;
+    }
+    for (; i < end; ++i) {
+      const uint32_t entry = codes_[UnitAt(units, i)];
+      const uint16_t pair = static_cast<uint16_t>(entry);
+      std::memcpy(dst + written, &pair, 2);  // first byte lowest: little-endian
+      written += entry >> 16;
+      unmapped |= entry == 0;
+    }
+    collector.Commit(written);
+  }
+  collector.Finish();
+  return unmapped == 0;
+}
+
+bool TableEncoder::EncodeReference(const uint8_t* units, uint32_t count, DataBuffer& out) const {
+  Collector collector(out);
+  const bool ascii = table_->AsciiFlag();
+  bool ok = true;
+  uint8_t value[HashConvert::kMaxLength];
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint32_t unit = UnitAt(units, i);
+    uint32_t found = 0;
+    if (ascii && unit < 0x80) {
+      collector.Put(static_cast<uint8_t>(unit));
+    } else if ((found = table_->Lookup(units + 2 * i, 2, value, nullptr)) != 0) {
+      for (uint32_t k = 0; k < found; ++k) collector.Put(value[k]);
+    } else if (unit == 0) {
+      collector.Put(0);
+    } else {
+      ok = false;
+    }
+  }
+  collector.Finish();
+  return ok;
+}

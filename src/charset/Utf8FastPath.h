@@ -1,0 +1,17 @@
+// Utf8FastPath: the UTF-16LE <-> UTF-8 routes of EncodingConvert, with the
+// same contracts as Utf8Reference (see there) and the same output for every
+// input, but written for speed: ASCII is widened or narrowed a block at a
+// time, runs of three-byte characters are decoded four at a time, and the
+// other characters are converted in line instead of through a virtual call
+// each.
+#pragma once
+
+#include <cstdint>
+
+class DataBuffer;
+
+class Utf8FastPath {
+ public:
+  static bool Utf16ToUtf8(const uint8_t* units, uint32_t length, DataBuffer& out);
+  static bool Utf8ToUtf16(const uint8_t* bytes, uint32_t length, DataBuffer& out);
+};

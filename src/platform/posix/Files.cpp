@@ -1,0 +1,238 @@
+// POSIX backend of the seam's file operations.
+//
+// Failures are reported in Win32 numbering (the table below) together with
+// the errno, whose strerror_r text is what the log shows. Windows' sharing
+// modes are emulated with flock, never waiting: a reader that lets others
+// read takes a shared lock, anything that shares nothing an exclusive one,
+// so a reader and a writer, or two writers, conflict across processes and
+// the conflict is the sharing violation (32) that the file layer retries.
+// NOTE: flock locks belong to the open file description, so two opens in
+// one process conflict too, as two CreateFile calls with share 0 do.
+//
+// A writer that creates or truncates opens without O_TRUNC, takes its lock
+// and only then truncates: an attempt that fails on another process's lock
+// leaves that process's file untouched. Opens use O_NONBLOCK so that a FIFO
+// cannot hang the caller; the flag is dropped again once the file is open.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+
+#include "platform/Os.h"
+
+namespace qv::os {
+
+namespace {
+
+struct ErrnoMapping {
+  int errnoValue;
+  uint32_t code;
+};
+
+// errno values in both directions: the first row with a value wins.
+constexpr ErrnoMapping kMappings[] = {
+    {ENOENT, kErrorFileNotFound},
+    {ENOTDIR, kErrorPathNotFound},
+    {EACCES, kErrorAccessDenied},
+    {EPERM, kErrorAccessDenied},
+    {EISDIR, kErrorAccessDenied},
+    {EIO, kErrorReadFault},
+    {EWOULDBLOCK, kErrorSharingViolation},
+    {ETXTBSY, kErrorSharingViolation},
+    {EEXIST, kErrorFileExists},
+    {ENOSPC, kErrorDiskFull},
+    {EINVAL, kErrorInvalidName},
+    {ENAMETOOLONG, kErrorFilenameTooLong},
+    {EFBIG, kErrorFileTooLarge},
+    {EMFILE, 4},   // ERROR_TOO_MANY_OPEN_FILES
+    {ENFILE, 4},
+    {EROFS, 19},   // ERROR_WRITE_PROTECT
+    {ELOOP, 1921}, // ERROR_CANT_RESOLVE_FILENAME
+};
+constexpr uint32_t kGeneralFailure = 31;  // ERROR_GEN_FAILURE
+
+FileError FromErrno(int errnoValue) {
+  for (const ErrnoMapping& mapping : kMappings) {
+    if (mapping.errnoValue == errnoValue) return {mapping.code, static_cast<uint32_t>(errnoValue)};
+  }
+  return {kGeneralFailure, static_cast<uint32_t>(errnoValue)};
+}
+
+// Records errno as the failure and answers kInvalidFile, for the opens.
+FileHandle Failed(FileError& error) {
+  error = FromErrno(errno);
+  return kInvalidFile;
+}
+
+// Closes `fd` after a failure, keeping the failure's errno.
+FileHandle FailedAfterOpen(int fd, FileError& error) {
+  error = FromErrno(errno);
+  CloseFile(fd);
+  errno = static_cast<int>(error.systemCode);
+  return kInvalidFile;
+}
+
+int OpenFlags(Access access, Creation creation) {
+  int flags = O_CLOEXEC | O_NONBLOCK | (access == Access::kRead ? O_RDONLY : O_WRONLY);
+  if (creation == Creation::kCreateAlways) flags |= O_CREAT;
+  if (creation == Creation::kCreateNew) flags |= O_CREAT | O_EXCL | O_NOFOLLOW;
+  return flags;
+}
+
+int OpenRetryingInterrupts(const char* name, int flags, mode_t mode) {
+  int fd;
+  do {
+    fd = ::open(name, flags, mode);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+// Takes the lock that stands for the sharing mode, without waiting.
+bool Lock(int fd, Sharing sharing) {
+  const int operation = (sharing == Sharing::kRead ? LOCK_SH : LOCK_EX) | LOCK_NB;
+  int result;
+  do {
+    result = ::flock(fd, operation);
+  } while (result != 0 && errno == EINTR);
+  return result == 0;
+}
+
+}  // namespace
+
+FileError FileErrorFor(uint32_t code) {
+  for (const ErrnoMapping& mapping : kMappings) {
+    if (mapping.code == code) return {code, static_cast<uint32_t>(mapping.errnoValue)};
+  }
+  return {code, static_cast<uint32_t>(EIO)};
+}
+
+NameForm FileNameForm(bool) { return NameForm::kUtf8; }
+
+bool PathsHaveDriveLetters() { return false; }
+
+FileHandle OpenFile(const NativeName& name, Access access, Sharing sharing, Creation creation,
+                    FileError& error) {
+  if (TakeForcedFailure(TestHooks().forcedSharingViolations)) {
+    error = FileErrorFor(kErrorSharingViolation);
+    errno = static_cast<int>(error.systemCode);
+    return kInvalidFile;
+  }
+  // A file made to be private (the temporary files) starts with owner-only
+  // permissions; others get the umask's say.
+  const mode_t mode = creation == Creation::kCreateNew ? 0600 : 0666;
+  const int fd = OpenRetryingInterrupts(name.narrow.c_str(), OpenFlags(access, creation), mode);
+  if (fd < 0) return Failed(error);
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return FailedAfterOpen(fd, error);
+  if (S_ISDIR(info.st_mode)) {
+    errno = EISDIR;
+    return FailedAfterOpen(fd, error);
+  }
+  if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) return FailedAfterOpen(fd, error);
+  if (!Lock(fd, sharing)) return FailedAfterOpen(fd, error);
+  if (creation == Creation::kCreateAlways && S_ISREG(info.st_mode) && ::ftruncate(fd, 0) != 0) {
+    return FailedAfterOpen(fd, error);
+  }
+  return fd;
+}
+
+void CloseFile(FileHandle file) {
+  if (file == kInvalidFile) return;
+  const int saved = errno;
+  ::close(static_cast<int>(file));
+  errno = saved;
+}
+
+bool FileSize(FileHandle file, uint64_t& size, FileError& error) {
+  struct stat info {};
+  if (::fstat(static_cast<int>(file), &info) != 0) {
+    error = FromErrno(errno);
+    return false;
+  }
+  size = static_cast<uint64_t>(info.st_size);
+  return true;
+}
+
+bool ReadFile(FileHandle file, void* into, uint32_t count, uint32_t& received, FileError& error) {
+  received = 0;
+  if (TakeForcedFailure(TestHooks().forcedReadFaults)) {
+    error = FileErrorFor(kErrorReadFault);
+    errno = static_cast<int>(error.systemCode);
+    return false;
+  }
+  if (TestHooks().limitReads && count > TestHooks().readLimit) count = TestHooks().readLimit;
+  auto* bytes = static_cast<char*>(into);
+  // read() may deliver less than asked (signals, pipes, and at most about
+  // 2 GiB per call on Linux), so it is called until the count or the end.
+  while (received < count) {
+    const ssize_t got = ::read(static_cast<int>(file), bytes + received, count - received);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      error = FromErrno(errno);
+      return false;
+    }
+    if (got == 0) break;
+    received += static_cast<uint32_t>(got);
+  }
+  return true;
+}
+
+bool WriteFile(FileHandle file, const void* bytes, uint32_t count, uint32_t& written,
+               FileError& error) {
+  written = 0;
+  if (TakeForcedFailure(TestHooks().forcedWriteFaults)) {
+    error = FileErrorFor(kErrorDiskFull);
+    errno = static_cast<int>(error.systemCode);
+    return false;
+  }
+  const auto* from = static_cast<const char*>(bytes);
+  while (written < count) {
+    const ssize_t put = ::write(static_cast<int>(file), from + written, count - written);
+    if (put < 0 && errno == EINTR) continue;
+    if (put < 0) {
+      error = FromErrno(errno);
+      return false;
+    }
+    if (put == 0) break;  // nothing taken: the caller sees the short count
+    written += static_cast<uint32_t>(put);
+  }
+  return true;
+}
+
+void SleepMs(uint32_t milliseconds) {
+  timespec left{static_cast<time_t>(milliseconds / 1000), static_cast<long>(milliseconds % 1000) * 1000000L};
+  while (::nanosleep(&left, &left) != 0 && errno == EINTR) {
+  }
+}
+
+bool CurrentDirectory(bool, NativeName& out) {
+  out.form = NameForm::kUtf8;
+  out.wide.clear();
+  // Start where Windows does and double until the name fits.
+  for (size_t room = 260;; room *= 2) {
+    out.narrow.assign(room, '\0');
+    if (::getcwd(out.narrow.data(), room) != nullptr) {
+      out.narrow.resize(out.narrow.find('\0'));
+      return true;
+    }
+    if (errno != ERANGE) {
+      out.narrow.clear();
+      return false;
+    }
+  }
+}
+
+bool TempDirectory(bool, NativeName& out) {
+  out.form = NameForm::kUtf8;
+  out.wide.clear();
+  const char* configured = std::getenv("TMPDIR");
+  out.narrow = configured != nullptr && *configured != 0 ? configured : "/tmp";
+  if (out.narrow.back() != '/') out.narrow += '/';
+  return true;
+}
+
+}  // namespace qv::os

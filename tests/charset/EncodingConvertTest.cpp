@@ -1,0 +1,199 @@
+#include "charset/EncodingConvert.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "charset/CharsetTestSupport.h"
+#include "charset/TableCodePages.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+using qvtest::Bytes;
+using qvtest::Converted;
+using qvtest::Utf16;
+
+Bytes Ascii(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+Bytes Join(Bytes first, const Bytes& second) {
+  first.insert(first.end(), second.begin(), second.end());
+  return first;
+}
+
+Converted Convert(uint32_t from, uint32_t to, const Bytes& in) {
+  return qvtest::Run(in, [&](const uint8_t* bytes, uint32_t length, DataBuffer& out) {
+    return EncodingConvert().Convert(from, to, bytes, length, out);
+  });
+}
+
+struct Case {
+  const char* why;
+  uint32_t from;
+  uint32_t to;
+  Bytes in;
+  Bytes out;
+  bool ok;
+};
+
+void ExpectCases(const std::vector<Case>& cases) {
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.from << " -> " << c.to << ": " << c.why);
+    const Converted got = Convert(c.from, c.to, c.in);
+    EXPECT_EQ(qvtest::Hex(got.bytes), qvtest::Hex(c.out));
+    EXPECT_EQ(got.ok, c.ok);
+  }
+}
+
+TEST(EncodingConvertTest, ByteOrderMarks) {
+  ExpectCases({
+      {"the same code page copies the mark too", 65001, 65001, {0xEF, 0xBB, 0xBF, 0x41}, {0xEF, 0xBB, 0xBF, 0x41}, true},
+      {"a UTF-8 mark is dropped", 65001, 1200, {0xEF, 0xBB, 0xBF, 0x41}, {0x41, 0x00}, true},
+      {"a mark alone leaves nothing", 1200, 65001, {0xFF, 0xFE}, {}, true},
+      {"FE FF makes 1200 text big-endian", 1200, 65001, {0xFE, 0xFF, 0x00, 0x41}, {0x41}, true},
+      {"FF FE makes 1201 text little-endian", 1201, 65001, {0xFF, 0xFE, 0x41, 0x00}, {0x41}, true},
+      {"1201 without a mark is big-endian", 1201, 1200, {0x00, 0x41, 0x00, 0x42}, {0x41, 0x00, 0x42, 0x00}, true},
+      {"marked big-endian 1200 text to 1200 is swapped", 1200, 1201, {0xFE, 0xFF, 0x00, 0x41}, {0x00, 0x41}, true},
+      {"marked little-endian 1201 text to 1200 is kept", 1201, 1200, {0xFF, 0xFE, 0x41, 0x00}, {0x41, 0x00}, true},
+      {"no UTF-32 mark: U+FEFF is a character", 65005, 65001, {0xFF, 0xFE, 0x00, 0x00}, {0xEF, 0xBB, 0xBF}, true},
+  });
+}
+
+TEST(EncodingConvertTest, Utf16AndUtf8) {
+  ExpectCases({
+      {"surrogates are written one by one", 1200, 65001, {0x3D, 0xD8, 0x00, 0xDE},
+       {0xED, 0xA0, 0xBD, 0xED, 0xB8, 0x80}, true},
+      {"and read back one by one", 65001, 1200, {0xED, 0xA0, 0xBD, 0xED, 0xB8, 0x80}, {0x3D, 0xD8, 0x00, 0xDE}, true},
+      {"four-byte sequences vanish", 65001, 1200, {0xF0, 0x9F, 0x98, 0x80}, {}, true},
+      {"a cut-off sequence at the end vanishes", 65001, 1200, {0x41, 0xE2, 0x82}, {0x41, 0x00}, true},
+      {"a bad continuation skips only the lead", 65001, 1200, {0xC3, 0x41, 0xE0, 0x9F, 0xBF}, {0x41, 0x00}, true},
+      {"one, two and three bytes", 65001, 1200, {0x41, 0xC3, 0xA9, 0xE2, 0x82, 0xAC},
+       {0x41, 0x00, 0xE9, 0x00, 0xAC, 0x20}, true},
+      {"an odd last byte is lost", 1200, 65001, {0x41, 0x00, 0x42}, {0x41}, false},
+      {"a single byte is half a unit", 1200, 65001, {0x41}, {}, false},
+      {"big-endian output", 1200, 1201, {0x41, 0x00, 0x42, 0x00}, {0x00, 0x41, 0x00, 0x42}, true},
+      {"big-endian output drops an odd byte", 1200, 1201, {0x41, 0x00, 0x42}, {0x00, 0x41}, true},
+  });
+}
+
+TEST(EncodingConvertTest, Utf32) {
+  ExpectCases({
+      {"UTF-8 to little-endian", 65001, 65005, {0xC3, 0xA9}, {0xE9, 0x00, 0x00, 0x00}, true},
+      {"UTF-8 to big-endian", 65001, 65006, {0xE2, 0x82, 0xAC}, {0x00, 0x00, 0x20, 0xAC}, true},
+      {"a cut-off sequence refuses everything", 65001, 65005, {0xE2, 0x82}, {}, false},
+      {"the strict reader stops at an overlong form", 65001, 65005, {0x41, 0xC1, 0x81, 0x42},
+       {0x41, 0x00, 0x00, 0x00}, false},
+      {"values from 0x200000 arrive as U+FFFD", 65005, 1200, {0x00, 0x00, 0x20, 0x00}, {0xFD, 0xFF}, true},
+      {"values beyond U+FFFF are lost on the way", 65005, 1200, {0x00, 0xF6, 0x01, 0x00}, {}, true},
+      {"big-endian input", 65006, 1200, {0x00, 0x00, 0x00, 0x41, 0x00, 0x00, 0x20, 0xAC},
+       {0x41, 0x00, 0xAC, 0x20}, true},
+      {"a partial group is dropped", 65005, 65001, {0x41, 0x00, 0x00, 0x00, 0x42}, {0x41}, true},
+      {"fewer than four bytes give nothing", 65006, 1200, {0x00, 0x41}, {}, true},
+      {"UTF-32 to UTF-32 goes through the UTF-8 reader", 65005, 65006,
+       {0xE9, 0x00, 0x00, 0x00, 0x00, 0xF6, 0x01, 0x00}, {0x00, 0x00, 0x00, 0xE9}, true},
+  });
+}
+
+TEST(EncodingConvertTest, Utf7RoutesReportTheDecodersLoss) {
+  ExpectCases({
+      {"a run without a whole unit", 65000, 1200, Ascii("+AA-"), {}, false},
+      {"the same loss on the way to UTF-8", 65000, 65001, Ascii("x+AA-"), {0x78}, false},
+      {"to a table code page", 65000, 1252, Ascii("+AOk-+AA-"), {0xE9}, false},
+      {"to big-endian UTF-16", 65000, 1201, Ascii("+AA-"), {}, false},
+      {"to UTF-32 nothing is appended", 65000, 65005, Ascii("A+AA-"), {}, false},
+      {"a clean text", 65000, 65005, Ascii("+AOk-"), {0xE9, 0x00, 0x00, 0x00}, true},
+      {"through two stages", 65000, 932, Ascii("+MEI-"), {0x82, 0xA0}, true},
+  });
+}
+
+TEST(EncodingConvertTest, TableCodePagesAndTwoStages) {
+  ExpectCases({
+      {"Shift_JIS to UTF-8", 932, 65001, {0x82, 0xA0, 0x41}, {0xE3, 0x81, 0x82, 0x41}, true},
+      {"an unmapped byte is lost and reported", 1252, 1200, {0x81}, {}, false},
+      {"big-endian UTF-16 reports the loss too", 1252, 1201, {0x41, 0x81}, {0x00, 0x41}, false},
+      {"two stages report the second stage alone", 1252, 65001, {0x81}, {}, true},
+      {"a loss in the second stage", 65001, 1252, {0x41, 0xCE, 0xB1}, {0x41}, false},
+      {"table to table", 1253, 1252, {0xE1, 0x41}, {0x41}, false},
+      {"a loss before UTF-7 output refuses everything", 1252, 65000, {0x41, 0x81}, {}, false},
+      {"UTF-16 to UTF-7", 1200, 65000, Utf16(u"A+B"), Ascii("A+-B"), true},
+  });
+}
+
+TEST(EncodingConvertTest, UnsupportedCodePagesAreRefused) {
+  ExpectCases({
+      {"unsupported target", 1252, 12345, Ascii("A"), {}, false},
+      {"unsupported source to UTF-16", 12345, 1200, Ascii("A"), {}, false},
+      {"unsupported source through two stages", 12345, 65001, Ascii("A"), {}, false},
+      {"unsupported source to ISO-2022", 12345, 50220, Ascii("A"), {}, false},
+      {"equal numbers copy whatever they are", 12345, 12345, Ascii("A"), Ascii("A"), true},
+  });
+}
+
+TEST(EncodingConvertTest, NoInputIsATrueEmptyResult) {
+  const uint32_t pages[] = {1200, 1201, 65000, 65001, 65005, 65006, 50220, 50225, 932, 1252, 12345};
+  for (uint32_t from : pages) {
+    for (uint32_t to : pages) {
+      DataBuffer out;
+      const uint8_t byte = 0x41;
+      EXPECT_TRUE(EncodingConvert().Convert(from, to, nullptr, 5, out)) << from << " -> " << to;
+      EXPECT_TRUE(EncodingConvert().Convert(from, to, &byte, 0, out)) << from << " -> " << to;
+      EXPECT_EQ(out.Size(), 0u);
+    }
+  }
+}
+
+TEST(EncodingConvertTest, AppendsWithoutTouchingWhatIsThere) {
+  DataBuffer out;
+  out.Append("xy", 2);
+  const Bytes a = Utf16(u"A\u00E9");
+  EXPECT_TRUE(EncodingConvert().Convert(1200, 65001, a.data(), static_cast<uint32_t>(a.size()), out));
+  const Bytes refused = {0x41, 0x81};
+  EXPECT_FALSE(EncodingConvert().Convert(1252, 65000, refused.data(), 2, out));
+  EXPECT_EQ(qvtest::Hex(qvtest::BytesOf(out)), "78 79 41 C3 A9");
+}
+
+TEST(EncodingConvertTest, Iso2022RoundTrips) {
+  const Bytes japanese = Utf16(u"A\u65E5\u672C\uFF71 x\r\n\u3042");
+  for (uint32_t page : {50220u, 50221u, 50222u}) {
+    SCOPED_TRACE(page);
+    const Converted encoded = Convert(1200, page, japanese);
+    EXPECT_TRUE(encoded.ok);
+    for (uint8_t b : encoded.bytes) EXPECT_LT(b, 0x80);
+    const Converted decoded = Convert(page, 1200, encoded.bytes);
+    // The half-width katakana comes back full-width.
+    EXPECT_EQ(decoded, (Converted{true, Utf16(u"A\u65E5\u672C\u30A2 x\r\n\u3042")}));
+  }
+  const Bytes korean = Utf16(u"\uD55C\uAD6D\uC5B4 abc \uAC00");
+  const Converted encoded = Convert(1200, 50225, korean);
+  EXPECT_TRUE(encoded.ok);
+  EXPECT_EQ(qvtest::Hex(Bytes(encoded.bytes.begin(), encoded.bytes.begin() + 4)), "1B 24 29 43");
+  EXPECT_EQ(Convert(50225, 1200, encoded.bytes), (Converted{true, korean}));
+  EXPECT_EQ(Convert(50225, 65001, encoded.bytes), Convert(1200, 65001, korean));
+}
+
+TEST(EncodingConvertTest, Iso2022ReportsTheLossOfItsBaseCodePage) {
+  ExpectCases({
+      {"a character Shift_JIS lacks", 1200, 50220, Join(Utf16(u"A"), Utf16(u"\u0E01")), Ascii("A"), false},
+      {"to the base code page itself", 50220, 932, {0x1B, 0x24, 0x42, 0x24, 0x22, 0x1B, 0x28, 0x42},
+       {0x82, 0xA0}, true},
+  });
+}
+
+TEST(EncodingConvertTest, SupportedCodePagesAreListedInOrderWithNames) {
+  const uint32_t count = EncodingConvert::SupportedCodePageCount();
+  EXPECT_EQ(count, TableCodePageCount() + 10);
+  uint32_t previous = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint32_t page = EncodingConvert::SupportedCodePage(i);
+    EXPECT_GT(page, previous);
+    EXPECT_TRUE(EncodingConvert::IsSupported(page)) << page;
+    EXPECT_NE(EncodingConvert::CodePageName(page), nullptr) << page;
+    previous = page;
+  }
+  EXPECT_EQ(EncodingConvert::SupportedCodePage(count), 0u);
+  EXPECT_STREQ(EncodingConvert::CodePageName(65001), "UTF-8");
+  EXPECT_FALSE(EncodingConvert::IsSupported(12345));
+  EXPECT_EQ(EncodingConvert::CodePageName(12345), nullptr);
+}
+
+}  // namespace

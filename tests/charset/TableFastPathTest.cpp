@@ -1,0 +1,240 @@
+// The derived fast paths of TableDecoder and TableEncoder against the
+// reference rules on the same tables: whole tables, random text with sizes
+// around every block width, and tables the fast path cannot represent.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "charset/CharsetTestSupport.h"
+#include "charset/HashConvert.h"
+#include "charset/TableDecoder.h"
+#include "charset/TableEncoder.h"
+#include "charset/TableRegistry.h"
+#include "charset/UnicodeLookup.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+using qvtest::Bytes;
+using qvtest::Converted;
+using qvtest::Hex;
+
+// Sizes straddling the block widths of the ASCII runs (4, 8, 16 items) and
+// of the output chunk.
+const uint32_t kSizes[] = {0, 1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 31, 32, 33, 63, 64, 65, 4095, 4096, 4097, 9000};
+
+void ExpectSameDecoding(const TableDecoder& decoder, const Bytes& in, const std::string& what) {
+  if (in.empty()) return;
+  auto fast = [&](const uint8_t* p, uint32_t n, DataBuffer& out) { return decoder.Decode(p, n, out); };
+  auto plain = [&](const uint8_t* p, uint32_t n, DataBuffer& out) { return decoder.DecodeReference(p, n, out); };
+  const Converted a = qvtest::Run(in, fast);
+  const Converted b = qvtest::Run(in, plain);
+  ASSERT_EQ(a.ok, b.ok) << what << ": " << Hex(in);
+  ASSERT_TRUE(a.bytes == b.bytes) << what << ": " << Hex(in) << "\n fast " << Hex(a.bytes) << "\n plain "
+                                  << Hex(b.bytes);
+}
+
+void ExpectSameEncoding(const TableEncoder& encoder, const Bytes& units, const std::string& what) {
+  if (units.size() < 2) return;
+  auto fast = [&](const uint8_t* p, uint32_t n, DataBuffer& out) { return encoder.Encode(p, n / 2, out); };
+  auto plain = [&](const uint8_t* p, uint32_t n, DataBuffer& out) {
+    return encoder.EncodeReference(p, n / 2, out);
+  };
+  const Converted a = qvtest::Run(units, fast);
+  const Converted b = qvtest::Run(units, plain);
+  ASSERT_EQ(a.ok, b.ok) << what << ": " << Hex(units);
+  ASSERT_TRUE(a.bytes == b.bytes) << what << ": " << Hex(units);
+}
+
+// Runs both paths on one short input after another, reusing two buffers
+// (the whole-table checks make millions of calls), and reports the first
+// input on which they differ.
+class PathComparer {
+ public:
+  template <typename Fast, typename Plain>
+  bool Same(const uint8_t* in, uint32_t length, Fast fast, Plain plain) {
+    a_.Clear();
+    b_.Clear();
+    const bool okA = fast(in, length, a_);
+    const bool okB = plain(in, length, b_);
+    return okA == okB && a_.Size() == b_.Size() && std::memcmp(a_.Data(), b_.Data(), a_.Size()) == 0;
+  }
+
+ private:
+  DataBuffer a_;
+  DataBuffer b_;
+};
+
+// Every single byte, all of them in one run, and for double-byte pages every
+// pair (the second byte of a pair also decodes alone when the pair is not
+// in the table).
+void ExpectWholeDecodingTable(const TableDecoder& decoder, bool doubleByte, const std::string& what) {
+  PathComparer comparer;
+  auto fast = [&](const uint8_t* p, uint32_t n, DataBuffer& out) { return decoder.Decode(p, n, out); };
+  auto plain = [&](const uint8_t* p, uint32_t n, DataBuffer& out) { return decoder.DecodeReference(p, n, out); };
+  uint8_t all[256];
+  for (uint32_t b = 0; b < 256; ++b) all[b] = static_cast<uint8_t>(b);
+  ASSERT_TRUE(comparer.Same(all, 256, fast, plain)) << what;
+  for (uint32_t code = doubleByte ? 0 : 0xFF00; code < 0x10000; ++code) {
+    const uint8_t pair[2] = {static_cast<uint8_t>(code >> 8), static_cast<uint8_t>(code)};
+    ASSERT_TRUE(comparer.Same(pair + 1, 1, fast, plain)) << what << ": " << Hex(pair + 1, 1);
+    ASSERT_TRUE(comparer.Same(pair, 2, fast, plain)) << what << ": " << Hex(pair, 2);
+  }
+}
+
+void ExpectWholeEncodingTable(const TableEncoder& encoder, const std::string& what) {
+  PathComparer comparer;
+  auto fast = [&](const uint8_t* p, uint32_t n, DataBuffer& out) { return encoder.Encode(p, n / 2, out); };
+  auto plain = [&](const uint8_t* p, uint32_t n, DataBuffer& out) { return encoder.EncodeReference(p, n / 2, out); };
+  Bytes all;
+  for (uint32_t unit = 0; unit < 0x10000; ++unit) {
+    const uint8_t one[2] = {static_cast<uint8_t>(unit), static_cast<uint8_t>(unit >> 8)};
+    ASSERT_TRUE(comparer.Same(one, 2, fast, plain)) << what << ": " << Hex(one, 2);
+    all.insert(all.end(), one, one + 2);
+  }
+  ExpectSameEncoding(encoder, all, what);
+}
+
+// Random text: mostly ASCII with high bytes mixed in at a rate of 1 in
+// `every`, so that runs of every length begin and end everywhere.
+Bytes MixedText(uint32_t seed, uint32_t size, uint32_t every) {
+  Bytes text = qvtest::RandomBytes(seed, size);
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] % every != 0) text[i] &= 0x7F;
+  }
+  return text;
+}
+
+TEST(TableFastPathTest, BuiltInTablesUseTheFastPath) {
+  for (uint32_t i = 0; i < TableRegistry::Count(); ++i) {
+    const uint32_t codePage = TableRegistry::At(i).codePage;
+    EXPECT_TRUE(TableRegistry::Decoder(codePage)->HasFastPath()) << codePage;
+    EXPECT_TRUE(TableRegistry::Encoder(codePage)->HasFastPath()) << codePage;
+  }
+}
+
+TEST(TableFastPathTest, WholeTablesMatchTheReference) {
+  for (uint32_t i = 0; i < TableRegistry::Count(); ++i) {
+    const TableCodePageInfo& info = TableRegistry::At(i);
+    const uint32_t codePage = info.codePage;
+    const std::string what = "code page " + std::to_string(codePage);
+    ExpectWholeDecodingTable(*TableRegistry::Decoder(codePage), info.kind == TableKind::kDoubleByte, what);
+    ExpectWholeEncodingTable(*TableRegistry::Encoder(codePage), what);
+  }
+}
+
+TEST(TableFastPathTest, RandomTextMatchesTheReference) {
+  for (uint32_t codePage : {1252u, 37u, 20127u, 932u, 936u, 949u, 950u, 1361u, 51932u, 10001u}) {
+    const TableDecoder& decoder = *TableRegistry::Decoder(codePage);
+    const TableEncoder& encoder = *TableRegistry::Encoder(codePage);
+    for (uint32_t size : kSizes) {
+      for (uint32_t every : {1u, 3u, 17u, 200u}) {
+        const std::string what = "code page " + std::to_string(codePage) + ", size " + std::to_string(size);
+        const Bytes text = MixedText(size * 7 + every, size, every);
+        ExpectSameDecoding(decoder, text, what);
+        // As units: the same bytes read as UTF-16LE, and the text widened.
+        ExpectSameEncoding(encoder, text, what);
+        Bytes widened;
+        for (uint8_t b : text) {
+          widened.push_back(b);
+          widened.push_back(b < 0x80 ? 0 : static_cast<uint8_t>(b % 0x31));
+        }
+        ExpectSameEncoding(encoder, widened, what);
+      }
+    }
+  }
+}
+
+// Tables outside what the built-in data holds: the fast path steps aside
+// and the results are the reference's.
+struct OddTable {
+  const char* why;
+  Bytes key;
+  Bytes value;
+  bool asciiFlag;
+};
+
+const OddTable kOddDecodingTables[] = {
+    {"a 3-byte key", {0x81, 0x40, 0x41}, {0x01, 0x30}, true},
+    {"a 4-byte key", {0x81, 0x40, 0x41, 0x42}, {0x01, 0x30}, true},
+    {"a value of two units", {0x81, 0x40}, {0x01, 0x30, 0x02, 0x30}, true},
+    {"a 1-byte value", {0x81}, {0x01}, true},
+    {"a pair decoding to U+0000", {0x81, 0x40}, {0x00, 0x00}, true},
+};
+
+HashConvert* TableWith(const OddTable& odd, const Bytes& key, const Bytes& value) {
+  auto* table = new HashConvert;
+  table->SetBucketCount(269);
+  table->SetAsciiFlag(odd.asciiFlag);
+  table->Insert(key.data(), static_cast<uint32_t>(key.size()), value.data(), static_cast<uint32_t>(value.size()));
+  const Bytes pair = {0x82, 0xA0};
+  const Bytes unit = {0x42, 0x30};
+  table->Insert(pair.data(), 2, unit.data(), 2);
+  return table;
+}
+
+TEST(TableFastPathTest, OddDecodingTablesFallBackToTheReference) {
+  for (const OddTable& odd : kOddDecodingTables) {
+    TableDecoder decoder(TableWith(odd, odd.key, odd.value));
+    EXPECT_FALSE(decoder.HasFastPath()) << odd.why;
+    Bytes text = odd.key;
+    text.insert(text.end(), {0x41, 0x82, 0xA0, 0x82});
+    ExpectSameDecoding(decoder, text, odd.why);
+    const Converted got = qvtest::Run(text, [&](const uint8_t* p, uint32_t n, DataBuffer& out) {
+      return decoder.Decode(p, n, out);
+    });
+    EXPECT_NE(Hex(got.bytes).find("42 30"), std::string::npos) << odd.why;
+  }
+}
+
+// A pair whose first byte is below 0x80 must win over the ASCII shortcut:
+// the ASCII blocks are off, the pair still fast.
+TEST(TableFastPathTest, PairWithAsciiLeadByteTurnsOffAsciiBlocks) {
+  const OddTable odd = {"an ASCII lead byte", {0x41, 0x42}, {0x01, 0x30}, true};
+  TableDecoder decoder(TableWith(odd, odd.key, odd.value));
+  EXPECT_TRUE(decoder.HasFastPath());
+  const Bytes text = {0x40, 0x41, 0x42, 0x41, 0x43, 0x41, 0x42, 0x41};
+  const Converted got = qvtest::Run(text, [&](const uint8_t* p, uint32_t n, DataBuffer& out) {
+    return decoder.Decode(p, n, out);
+  });
+  EXPECT_EQ(Hex(got.bytes), "40 00 01 30 41 00 43 00 01 30 41 00");
+  for (uint32_t size : kSizes) ExpectSameDecoding(decoder, MixedText(size, size, 5), odd.why);
+}
+
+const OddTable kOddEncodingTables[] = {
+    {"a 1-byte value 0", {0x01, 0x30}, {0x00}, true},
+    {"a 2-byte value with lead byte 0", {0x01, 0x30}, {0x00, 0x41}, true},
+    {"a 3-byte value", {0x01, 0x30}, {0x81, 0x40, 0x41}, true},
+    {"an entry for U+0000 without the ASCII flag", {0x00, 0x00}, {0x3F}, false},
+};
+
+TEST(TableFastPathTest, OddEncodingTablesFallBackToTheReference) {
+  for (const OddTable& odd : kOddEncodingTables) {
+    TableEncoder encoder(TableWith(odd, odd.key, odd.value));
+    EXPECT_FALSE(encoder.HasFastPath()) << odd.why;
+    const Bytes units = {0x01, 0x30, 0x00, 0x00, 0x41, 0x00, 0x82, 0xA0};
+    ExpectSameEncoding(encoder, units, odd.why);
+  }
+}
+
+// A single-byte lookup whose low half is not ASCII (an EBCDIC page, or an
+// ASCII flag the lookup does not bear out) decodes byte by byte.
+TEST(TableFastPathTest, SingleByteAsciiBlocksNeedAnAsciiLowHalf) {
+  HashConvert table;
+  table.SetBucketCount(283);
+  const Bytes key = {0x41};
+  const Bytes value = {0xC1, 0x00};
+  table.Insert(key.data(), 1, value.data(), 2);
+  auto* lookup = new UnicodeLookup;
+  lookup->FillFromHash(table);
+  TableDecoder decoder(lookup, /*asciiFlag=*/true);
+  const Converted got = qvtest::Run({0x41, 0x42}, [&](const uint8_t* p, uint32_t n, DataBuffer& out) {
+    return decoder.Decode(p, n, out);
+  });
+  EXPECT_FALSE(got.ok);
+  EXPECT_EQ(Hex(got.bytes), "C1 00");
+  for (uint32_t size : kSizes) ExpectSameDecoding(decoder, MixedText(size + 1, size, 4), "EBCDIC-like");
+}
+
+}  // namespace

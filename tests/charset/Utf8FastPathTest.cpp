@@ -1,0 +1,150 @@
+// The fast UTF-8 routes against the per-character reference: the same bytes
+// and the same result for every input. Inputs are random mixtures of the
+// cases each path treats differently (ASCII runs of every length, two- and
+// three-byte characters, the rejected forms, cut-off sequences), cut to
+// sizes on both sides of every block width the fast paths use, and held in
+// blocks of exactly their size so that AddressSanitizer sees any overrun.
+#include "charset/Utf8FastPath.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "charset/CharsetTestSupport.h"
+#include "charset/Utf8Reference.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+using qvtest::Bytes;
+using Route = bool (*)(const uint8_t*, uint32_t, DataBuffer&);
+
+// Sizes around the block widths (8 and 16 bytes, 4, 8 and 16 units, four
+// three-byte characters), the input taken per claim of output room (8192
+// bytes, 5461 units) and a few beyond.
+std::vector<uint32_t> Sizes() {
+  std::vector<uint32_t> sizes;
+  for (uint32_t width : {1u, 2u, 4u, 8u, 12u, 16u, 24u, 32u, 64u, 128u, 5461u * 2, 8192u, 16384u, 32768u}) {
+    for (uint32_t size : {width - 1, width, width + 1}) sizes.push_back(size);
+  }
+  sizes.push_back(100000);
+  return sizes;
+}
+
+void Push(Bytes& out, std::initializer_list<uint8_t> bytes) { out.insert(out.end(), bytes); }
+
+// A random stream of UTF-8 pieces, valid and invalid.
+Bytes RandomUtf8(std::mt19937& random, size_t size) {
+  Bytes out;
+  auto any = [&](int low, int high) { return static_cast<uint8_t>(std::uniform_int_distribution<int>(low, high)(random)); };
+  while (out.size() < size) {
+    switch (any(0, 11)) {
+      case 0:
+      case 1:
+      case 2: {
+        const int run = any(0, 40);
+        for (int i = 0; i < run; ++i) out.push_back(any(0, 0x7F));
+        break;
+      }
+      case 3: Push(out, {any(0xC2, 0xDF), any(0x80, 0xBF)}); break;
+      case 4:
+      case 5: Push(out, {any(0xE1, 0xEF), any(0x80, 0xBF), any(0x80, 0xBF)}); break;
+      case 6: Push(out, {0xE0, any(0x80, 0xBF), any(0x80, 0xBF)}); break;  // overlong below A0
+      case 7: Push(out, {0xED, any(0xA0, 0xBF), any(0x80, 0xBF)}); break;  // an encoded surrogate
+      case 8: Push(out, {any(0xF0, 0xF4), any(0x80, 0xBF), any(0x80, 0xBF), any(0x80, 0xBF)}); break;
+      case 9: out.push_back(any(0x80, 0xFF)); break;  // a lone lead or continuation byte
+      case 10: Push(out, {any(0xC0, 0xEF), any(0x00, 0xFF)}); break;  // a lead and anything
+      default: Push(out, {any(0xE0, 0xEF), any(0x80, 0xBF)}); break;  // cut short
+    }
+  }
+  out.resize(size);
+  return out;
+}
+
+// Random UTF-16LE units of every width, in runs.
+Bytes RandomUtf16(std::mt19937& random, size_t size) {
+  Bytes out;
+  auto unit = [&](uint32_t low, uint32_t high) {
+    const auto u = std::uniform_int_distribution<uint32_t>(low, high)(random);
+    Push(out, {static_cast<uint8_t>(u), static_cast<uint8_t>(u >> 8)});
+  };
+  while (out.size() < size) {
+    const int kind = std::uniform_int_distribution<int>(0, 4)(random);
+    const int run = std::uniform_int_distribution<int>(1, kind == 0 ? 40 : 4)(random);
+    for (int i = 0; i < run; ++i) {
+      switch (kind) {
+        case 0: unit(0, 0x7F); break;
+        case 1: unit(0x80, 0x7FF); break;
+        case 2: unit(0x800, 0xFFFF); break;
+        case 3: unit(0xD800, 0xDFFF); break;
+        default: unit(0x70, 0x90); break;  // either side of the ASCII limit
+      }
+    }
+  }
+  out.resize(size);
+  return out;
+}
+
+// Both routes append after existing content, so each starts behind a prefix.
+qvtest::Converted RunAfterPrefix(const Bytes& in, Route route) {
+  return qvtest::Run(in, [route](const uint8_t* bytes, uint32_t length, DataBuffer& out) {
+    out.Append("pre", 3);
+    return route(bytes, length, out);
+  });
+}
+
+void ExpectSameAsReference(const Bytes& in, Route fast, Route reference) {
+  const qvtest::Converted got = RunAfterPrefix(in, fast);
+  const qvtest::Converted want = RunAfterPrefix(in, reference);
+  ASSERT_EQ(got.ok, want.ok);
+  ASSERT_EQ(got.bytes.size(), want.bytes.size());
+  ASSERT_TRUE(got.bytes == want.bytes) << qvtest::Hex(in);
+}
+
+using Generator = Bytes (*)(std::mt19937&, size_t);
+
+void ExpectRandomInputsMatch(uint32_t seed, Generator generate, Route fast, Route reference) {
+  std::mt19937 random(seed);
+  for (uint32_t size : Sizes()) {
+    for (int round = 0; round < 8; ++round) {
+      SCOPED_TRACE(testing::Message() << "size " << size << " round " << round);
+      ExpectSameAsReference(generate(random, size), fast, reference);
+    }
+  }
+}
+
+TEST(Utf8FastPathTest, Utf8ToUtf16MatchesTheReference) {
+  ExpectRandomInputsMatch(2152, RandomUtf8, Utf8FastPath::Utf8ToUtf16, Utf8Reference::Utf8ToUtf16);
+}
+
+TEST(Utf8FastPathTest, Utf16ToUtf8MatchesTheReference) {
+  ExpectRandomInputsMatch(3629, RandomUtf16, Utf8FastPath::Utf16ToUtf8, Utf8Reference::Utf16ToUtf8);
+}
+
+TEST(Utf8FastPathTest, EveryTwoAndThreeByteSequenceMatchesTheReference) {
+  // Each lead byte with every second byte, followed by a continuation byte
+  // and then by a byte that is not one; and the same cut off by the end.
+  for (uint32_t lead = 0; lead < 256; ++lead) {
+    for (uint32_t second = 0; second < 256; ++second) {
+      const auto l = static_cast<uint8_t>(lead);
+      const auto s = static_cast<uint8_t>(second);
+      for (const Bytes& in : {Bytes{l, s, 0x80}, Bytes{l, s, 0x41}, Bytes{l, s}, Bytes{0x41, l}}) {
+        ExpectSameAsReference(in, Utf8FastPath::Utf8ToUtf16, Utf8Reference::Utf8ToUtf16);
+      }
+    }
+  }
+}
+
+TEST(Utf8FastPathTest, EveryUnitRoundTripsThroughUtf8) {
+  Bytes all;
+  for (uint32_t unit = 0; unit <= 0xFFFF; ++unit) Push(all, {static_cast<uint8_t>(unit), static_cast<uint8_t>(unit >> 8)});
+  ExpectSameAsReference(all, Utf8FastPath::Utf16ToUtf8, Utf8Reference::Utf16ToUtf8);
+  DataBuffer utf8;
+  ASSERT_TRUE(Utf8FastPath::Utf16ToUtf8(all.data(), static_cast<uint32_t>(all.size()), utf8));
+  const qvtest::Converted back = qvtest::Run(qvtest::BytesOf(utf8), Utf8FastPath::Utf8ToUtf16);
+  EXPECT_TRUE(back.ok);
+  EXPECT_TRUE(back.bytes == all);
+}
+
+}  // namespace

@@ -1,0 +1,177 @@
+// QvData's text members: the descriptive strings, text in and out with its
+// line ends, substrings, Base64, quoted-printable and HTML escaping.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "TextSupport.h"
+#include "objects/ClsQvData.h"
+#include "support/HooksScope.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+using qvtest::Bstr;
+using qvtest::Utf8Of;
+using Bytes = std::vector<uint8_t>;
+
+Bytes ContentOf(const ClsQvData& data) {
+  Bytes bytes;
+  for (int32_t i = 0; i < data.NumBytes(); ++i) bytes.push_back(static_cast<uint8_t>(data.GetUnsignedByte(i)));
+  return bytes;
+}
+
+class ClsQvDataTextTest : public ::testing::Test {
+ protected:
+  ClsQvDataTextTest() { hooks_.SetAnsiCodePage(1252); }
+
+  void Load(const Bytes& bytes) {
+    VARIANT value;
+    VariantInit(&value);
+    value.vt = VT_ARRAY | VT_UI1;
+    value.parray = SafeArrayCreateVector(VT_UI1, 0, static_cast<ULONG>(bytes.size()));
+    void* data = nullptr;
+    SafeArrayAccessData(value.parray, &data);
+    if (!bytes.empty()) std::memcpy(data, bytes.data(), bytes.size());
+    SafeArrayUnaccessData(value.parray);
+    data_.LoadBinary(value);
+    VariantClear(&value);
+  }
+  void LoadText(const std::string& utf8) { data_.LoadString(Bstr(utf8).Get()); }
+
+  qvtest::HooksScope hooks_;
+  ClsQvData data_;
+};
+
+TEST_F(ClsQvDataTextTest, ANewObjectHasEmptyStringsAndVersion260) {
+  for (BSTR text : {data_.Description(), data_.Filename(), data_.ContentType()}) {
+    EXPECT_NE(text, nullptr);
+    EXPECT_EQ(SysStringLen(text), 0u);
+    SysFreeString(text);
+  }
+  EXPECT_EQ(Utf8Of(ClsQvData::Version()), "2.6.0");
+}
+
+TEST_F(ClsQvDataTextTest, StringPropertiesKeepWhatTheAnsiCodePageCanHold) {
+  data_.SetDescription(Bstr("café α").Get());
+  EXPECT_EQ(Utf8Of(data_.Description()), "café ");
+  data_.SetContentType(Bstr("text/plain").Get());
+  EXPECT_EQ(Utf8Of(data_.ContentType()), "text/plain");
+  data_.SetFilename(Bstr("C:\\a\\ré.txt").Get());
+  EXPECT_EQ(Utf8Of(data_.Filename()), "C:\\a\\ré.txt");
+  data_.SetDescription(nullptr);
+  EXPECT_EQ(Utf8Of(data_.Description()), "");
+  // A put replaces the value.
+  data_.SetContentType(Bstr("x").Get());
+  EXPECT_EQ(Utf8Of(data_.ContentType()), "x");
+}
+
+TEST_F(ClsQvDataTextTest, LoadStringConvertsLineEndsTheCrlfWay) {
+  struct Case {
+    bool crlf;
+    const char* text;
+    Bytes content;
+  };
+  const Case cases[] = {
+      {true, "abc", {'a', 'b', 'c'}},
+      {false, "abc", {'a', 'b', 'c'}},
+      {true, "a\nb", {'a', '\r', '\n', 'b'}},
+      {true, "a\rb\r\n", {'a', 'b', '\r', '\n'}},
+      {false, "a\r\nb\rc", {'a', '\n', 'b', '\r', 'c'}},
+      {true, "é", {0xE9}},
+      {true, "", {}},
+  };
+  for (const Case& c : cases) {
+    data_.SetCrlf(c.crlf ? 1 : 0);
+    LoadText("old");
+    LoadText(c.text);
+    EXPECT_EQ(ContentOf(data_), c.content) << c.text << " crlf " << c.crlf;
+  }
+}
+
+TEST_F(ClsQvDataTextTest, AppendAndPrependKeepLineEndsAsTheyAre) {
+  LoadText("y");
+  data_.PrependString(Bstr("x").Get());
+  EXPECT_EQ(ContentOf(data_), (Bytes{'x', 'y'}));
+  data_.AppendString(Bstr("\nz").Get());
+  EXPECT_EQ(ContentOf(data_), (Bytes{'x', 'y', '\n', 'z'}));
+  // GetString converts on the way out.
+  EXPECT_EQ(Utf8Of(data_.GetString()), "xy\r\nz");
+  data_.AppendString(Bstr("").Get());
+  data_.PrependString(nullptr);
+  EXPECT_EQ(data_.NumBytes(), 4);
+}
+
+TEST_F(ClsQvDataTextTest, GetStringReadsAUtf16MarkOrTheAnsiCodePage) {
+  Load({0xFF, 0xFE, 0x41, 0x00, 0xB1, 0x03, 0x42});  // "Aα" and an odd last byte
+  EXPECT_EQ(Utf8Of(data_.GetString()), "Aα");
+  Load({0xFF, 0xFE});  // the mark alone: two characters of code page 1252
+  EXPECT_EQ(Utf8Of(data_.GetString()), "ÿþ");
+  Load({'a', '\r', 'b', '\n'});
+  data_.SetCrlf(0);
+  EXPECT_EQ(Utf8Of(data_.GetString()), "a\rb\n");
+}
+
+TEST_F(ClsQvDataTextTest, GetSubStringCountsBytesAndStaysInside) {
+  LoadText("hello");
+  struct Case {
+    int32_t index, count;
+    const char* text;
+  };
+  const Case cases[] = {{-3, 2, "he"}, {0, 0, ""}, {1, -1, ""}, {3, 100, "lo"}, {5, 1, ""}, {4, 1, "o"}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(Utf8Of(data_.GetSubString(c.index, c.count)), c.text) << c.index << ", " << c.count;
+  }
+  Load({'a', '\n', 'b'});
+  EXPECT_EQ(Utf8Of(data_.GetSubString(1, 1)), "\r\n");
+  data_.SetCrlf(0);
+  EXPECT_EQ(Utf8Of(data_.GetSubString(0, 3)), "a\nb");
+}
+
+TEST_F(ClsQvDataTextTest, Base64BreaksLinesAndRoundTrips) {
+  Load(Bytes(54, 'x'));
+  const std::string text = Utf8Of(data_.GetBase64());
+  EXPECT_EQ(text.size(), 72u + 4u);
+  EXPECT_EQ(text.substr(text.size() - 4), "\r\n\r\n");
+
+  data_.SetBase64LineLength(10);
+  const Bytes bytes = qvtest::RandomBytes(3, 1000);
+  Load(bytes);
+  const Bstr encoded = Bstr::Taken(data_.GetBase64());
+  EXPECT_EQ(encoded.Utf8().substr(12, 2), "\r\n");  // 10 rounds up to 12
+  data_.LoadBase64(Bstr("").Get());
+  EXPECT_EQ(data_.NumBytes(), 0);
+  data_.LoadBase64(encoded.Get());
+  EXPECT_EQ(ContentOf(data_), bytes);
+
+  Load({});
+  EXPECT_EQ(Utf8Of(data_.GetBase64()), "");
+}
+
+TEST_F(ClsQvDataTextTest, QuotedPrintableRoundTripsEveryByte) {
+  Bytes bytes = {'a', ' ', '\r', 'b', '\n', 0xE9, 0x00, '=', ' ', '\t'};
+  for (int i = 0; i < 256; ++i) bytes.push_back(static_cast<uint8_t>(i));
+  Load(bytes);
+  data_.SetBase64LineLength(1000);  // quoted-printable ignores it
+  const Bstr text = Bstr::Taken(data_.GetQuotedPrintable());
+  EXPECT_LE(text.Utf8().find("\r\n"), 76u);
+  data_.LoadQuotedPrintable(text.Get());
+  EXPECT_EQ(ContentOf(data_), bytes);
+  data_.LoadQuotedPrintable(Bstr("").Get());
+  EXPECT_EQ(data_.NumBytes(), 0);
+  EXPECT_EQ(Utf8Of(data_.GetQuotedPrintable()), "");
+}
+
+TEST_F(ClsQvDataTextTest, HtmlEscapingOfQuotedPrintableAndOfAnyText) {
+  LoadText("a<b>\"&c=");
+  EXPECT_EQ(Utf8Of(data_.GetHtmlEscapedQP()), "a&lt;b&gt;&quot;&amp;c=3D");
+  EXPECT_EQ(Utf8Of(ClsQvData::HtmlEscape(Bstr("<p class=\"x\">&amp;</p>").Get())),
+            "&lt;p class=&quot;x&quot;&gt;&amp;amp;&lt;/p&gt;");
+  // HtmlEscape leaves the object alone.
+  EXPECT_EQ(ContentOf(data_), (Bytes{'a', '<', 'b', '>', '"', '&', 'c', '='}));
+  EXPECT_EQ(Utf8Of(data_.LastErrorText()), "");
+}
+
+}  // namespace

@@ -1,0 +1,179 @@
+// qvconv: converts a file between two code pages with the library's
+// conversion engine.
+//
+//   qvconv -f FROM -t TO [INPUT [OUTPUT]]   (stdin and stdout by default)
+//   qvconv --list                           the supported code pages
+//
+// Exit status: 0 when the engine reports a lossless conversion; 1 when it
+// reports a loss (the output is written all the same, and stderr says so);
+// 2 for a usage error, an unsupported code page, or a file that cannot be
+// read or written. The status is always the engine's own result: a route
+// through two stages, for example, reports only its second stage.
+#include <cerrno>
+#include <charconv>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
+#include "charset/EncodingConvert.h"
+#include "core/DataBuffer.h"
+#include "core/Memory.h"
+
+namespace {
+
+constexpr int kLossless = 0;
+constexpr int kLossy = 1;
+constexpr int kFailed = 2;
+
+constexpr char kUsage[] =
+    "usage: qvconv -f FROM -t TO [INPUT [OUTPUT]]\n"
+    "       qvconv --list\n"
+    "FROM and TO are code page numbers (1200 UTF-16LE, 65001 UTF-8, 1252, 932, ...);\n"
+    "INPUT and OUTPUT default to stdin and stdout.\n";
+
+struct Options {
+  bool list = false;
+  uint32_t from = 0;
+  uint32_t to = 0;
+  bool haveFrom = false;
+  bool haveTo = false;
+  const char* input = nullptr;
+  const char* output = nullptr;
+};
+
+int Fail(const std::string& message) {
+  std::fprintf(stderr, "qvconv: %s\n", message.c_str());
+  return kFailed;
+}
+
+// A code page number: decimal digits only, within 32 bits.
+bool ParseNumber(const char* text, uint32_t& number) {
+  const char* end = text + std::strlen(text);
+  const auto [stop, error] = std::from_chars(text, end, number);
+  return text != end && error == std::errc() && stop == end;
+}
+
+// False for anything that is not one of the two forms of the command.
+bool ParseArguments(int argc, char** argv, Options& options) {
+  if (argc == 2 && std::strcmp(argv[1], "--list") == 0) {
+    options.list = true;
+    return true;
+  }
+  std::vector<const char*> files;
+  for (int i = 1; i < argc; ++i) {
+    const bool from = std::strcmp(argv[i], "-f") == 0;
+    const bool to = std::strcmp(argv[i], "-t") == 0;
+    if (from || to) {
+      if (i + 1 == argc) return false;
+      uint32_t& number = from ? options.from : options.to;
+      bool& have = from ? options.haveFrom : options.haveTo;
+      if (have || !ParseNumber(argv[++i], number)) return false;
+      have = true;
+    } else if (argv[i][0] == '-' && argv[i][1] != 0) {
+      return false;  // an unknown option ("-" alone is not an option)
+    } else {
+      files.push_back(argv[i]);
+    }
+  }
+  if (!options.haveFrom || !options.haveTo || files.size() > 2) return false;
+  if (!files.empty()) options.input = files[0];
+  if (files.size() == 2) options.output = files[1];
+  return true;
+}
+
+void PrintList() {
+  const uint32_t count = EncodingConvert::SupportedCodePageCount();
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint32_t page = EncodingConvert::SupportedCodePage(i);
+    std::printf("%5u  %s\n", static_cast<unsigned>(page), EncodingConvert::CodePageName(page));
+  }
+}
+
+// A file name, or stdin/stdout when null or "-".
+bool IsStandardStream(const char* name) { return name == nullptr || std::strcmp(name, "-") == 0; }
+
+std::FILE* OpenStream(const char* name, bool forWriting) {
+  if (IsStandardStream(name)) {
+    std::FILE* stream = forWriting ? stdout : stdin;
+#ifdef _WIN32
+    // The C runtime would translate line ends and stop at ^Z in text mode.
+    _setmode(_fileno(stream), _O_BINARY);
+#endif
+    return stream;
+  }
+  return std::fopen(name, forWriting ? "wb" : "rb");
+}
+
+void CloseStream(std::FILE* stream) {
+  if (stream != stdin && stream != stdout) std::fclose(stream);
+}
+
+// Reads the whole input; false when it cannot be read or does not fit the
+// library's 32-bit lengths.
+bool ReadAll(std::FILE* stream, std::vector<uint8_t>& bytes) {
+  uint8_t block[65536];
+  size_t got;
+  while ((got = std::fread(block, 1, sizeof block, stream)) > 0) {
+    if (bytes.size() + got > kQvMaxBlock) return false;
+    bytes.insert(bytes.end(), block, block + got);
+  }
+  return !std::ferror(stream);
+}
+
+bool WriteAll(std::FILE* stream, const DataBuffer& bytes) {
+  const bool written = bytes.Size() == 0 || std::fwrite(bytes.Data(), 1, bytes.Size(), stream) == bytes.Size();
+  return std::fflush(stream) == 0 && written;
+}
+
+std::string Name(const char* file, const char* standard) { return IsStandardStream(file) ? standard : file; }
+
+int Run(const Options& options) {
+  for (uint32_t page : {options.from, options.to}) {
+    if (!EncodingConvert::IsSupported(page)) {
+      return Fail("code page " + std::to_string(page) + " is not supported (qvconv --list shows those that are)");
+    }
+  }
+  std::FILE* in = OpenStream(options.input, false);
+  if (!in) return Fail("cannot open " + Name(options.input, "stdin") + ": " + std::strerror(errno));
+  std::vector<uint8_t> bytes;
+  const bool read = ReadAll(in, bytes);
+  CloseStream(in);
+  if (!read) return Fail("cannot read " + Name(options.input, "stdin") + " (or it is larger than 2 GiB)");
+
+  DataBuffer converted;
+  const bool lossless = EncodingConvert().Convert(options.from, options.to, bytes.data(),
+                                                  static_cast<uint32_t>(bytes.size()), converted);
+  std::FILE* out = OpenStream(options.output, true);
+  if (!out) return Fail("cannot create " + Name(options.output, "stdout") + ": " + std::strerror(errno));
+  const bool written = WriteAll(out, converted);
+  CloseStream(out);
+  if (!written) return Fail("cannot write " + Name(options.output, "stdout"));
+  if (!lossless) {
+    std::fprintf(stderr, "qvconv: the conversion from %u to %u lost or rejected some of the input\n",
+                 static_cast<unsigned>(options.from), static_cast<unsigned>(options.to));
+    return kLossy;
+  }
+  return kLossless;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  if (!ParseArguments(argc, argv, options)) {
+    std::fputs(kUsage, stderr);
+    return kFailed;
+  }
+  if (options.list) {
+    PrintList();
+    return kLossless;
+  }
+  return Run(options);
+}
