@@ -126,7 +126,7 @@ bool Route(const Text& from, uint32_t toCodePage, DataBuffer& out) {
   }
   // Two stages through UTF-16; the first stage's losses are not reported.
   DataBuffer utf16;
-  utf16.Reserve(static_cast<uint32_t>(std::min(uint64_t{from.length} * 2 + 4, kQvMaxBlock)));
+  ReserveFor(utf16, uint64_t{from.length} * 2 + 4);
   Route(from, kUtf16, utf16);
   return Route(Of(kUtf16, utf16), toCodePage, out);
 }

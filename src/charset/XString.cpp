@@ -119,7 +119,10 @@ void XString::ProduceAnsi() {
 
 void XString::ProduceUtf8() {
   DataBuffer converted;
-  if (ansiValid_) {
+  // NOTE: an ANSI form that IsAnsiRepresentable found lossy stays valid but
+  // is no longer the text; the exact form it was made from is still valid
+  // (only UTF-16 can be missing UTF-8 here), so UTF-8 comes from UTF-16.
+  if (ansiValid_ && ansiStatus_ != kNotRepresentable) {
     Convert(EncodingConvert::AnsiCodePage(), kUtf8, ansi_, converted);
   } else {
     ConvertWide(kUtf8, converted);

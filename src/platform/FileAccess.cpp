@@ -21,13 +21,7 @@ void AppendSystemText(const FileError& error, StringBuffer& text) { text.AppendE
 bool FileAccess::IsWindows95Family() { return WindowsVersion().IsWin9x(); }
 
 bool FileAccess::IsAnsiRepresentable(XString& name) {
-  // NOTE: asked of a copy. XString::IsAnsiRepresentable keeps the lossy ANSI
-  // form it made as a valid form, and XString produces UTF-8 from a valid
-  // ANSI form first, so the caller's name would report a UTF-8 form without
-  // the very characters that made it unrepresentable.
-  XString copy;
-  copy.SetWide(name.GetWide());
-  return copy.IsAnsiRepresentable();
+  return name.IsAnsiRepresentable();
 }
 
 bool FileAccess::TakesEightBitPath(XString& name) { return IsWindows95Family() || IsAnsiRepresentable(name); }

@@ -93,6 +93,18 @@ TEST(XStringTest, AnsiFormIsReadInTheCodePageOfTheMoment) {
   EXPECT_EQ(text.GetLength(), 1);
 }
 
+// Regression: UTF-8 was produced from the lossy ANSI form that the
+// representability check leaves behind, so a Greek file name logged as
+// "utf8Filename" came out without its Greek letters.
+TEST(XStringTest, Utf8AfterALossyRepresentabilityCheckKeepsTheWholeText) {
+  AnsiCodePageScope western(1252);
+  TestBstr greek(u"x\u03B1y");
+  XString text;
+  text.SetBstr(greek.Get());
+  ASSERT_FALSE(text.IsAnsiRepresentable());
+  EXPECT_STREQ(text.GetUtf8(), "x\xCE\xB1y");
+}
+
 TEST(XStringTest, RepresentabilityIsAnsweredOnceAndKept) {
   AnsiCodePageScope western(1252);
   TestBstr greek(u"x\u03B1y");
