@@ -6,6 +6,7 @@
 // machines, so that every path can be exercised natively as well.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -23,6 +24,12 @@ bool SystemMessageText(uint32_t code, std::string& text);
 // Calendar time in whole seconds since 1970, and a millisecond tick count.
 uint64_t CalendarTimeSeconds();
 uint32_t TickCountMs();
+
+// A hint that a large heap block is about to be written: where the system
+// can, it backs the block with huge pages, so that filling a fresh
+// multi-megabyte block costs a few page faults instead of thousands. The
+// thread's last error is left as it was.
+void AdviseLargeBlock(void* block, size_t bytes);
 
 // The local date and time, field for field as Win32's SYSTEMTIME: month
 // 1-12, day of week 0 (Sunday) to 6, day 1-31, millisecond 0-999.

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -41,6 +42,20 @@ TEST(OsTest, SystemMessageTextLeavesTheLastErrorAlone) {
     qv::os::SystemMessageText(asked, text);
     EXPECT_EQ(qv::os::LastError(), 5u) << "after asking for " << asked;
   }
+}
+
+// The hint runs inside the allocator, between a failing call and the
+// reading of its error text; it must neither change the last error nor the
+// block, also at unaligned starts and sizes.
+TEST(OsTest, LargeBlockHintKeepsTheLastErrorAndTheBytes) {
+  constexpr size_t kBytes = (40u << 20) + 3;
+  std::vector<unsigned char> block(kBytes, 0x5A);
+  qv::os::SetLastError(5);
+  qv::os::AdviseLargeBlock(block.data() + 1, kBytes - 1);
+  qv::os::AdviseLargeBlock(block.data(), 100);  // less than a page: nothing to advise
+  EXPECT_EQ(qv::os::LastError(), 5u);
+  EXPECT_EQ(block.front(), 0x5A);
+  EXPECT_EQ(block.back(), 0x5A);
 }
 
 TEST(OsTest, CalendarTimeIsTheSystemClock) {

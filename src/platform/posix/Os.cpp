@@ -17,6 +17,9 @@
 #include <cstring>
 #include <ctime>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 namespace qv::os {
 
 uint32_t LastError() { return static_cast<uint32_t>(errno); }
@@ -122,6 +125,17 @@ bool QueryVersion(VersionRecord& record) {
 Hooks& TestHooks() {
   static Hooks hooks;
   return hooks;
+}
+
+void AdviseLargeBlock(void* block, size_t bytes) {
+  // madvise wants page-aligned ranges: advise the whole pages inside the block.
+  const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  const uintptr_t first = (reinterpret_cast<uintptr_t>(block) + page - 1) & ~(page - 1);
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + bytes) & ~(page - 1);
+  if (end <= first) return;
+  const int saved = errno;
+  madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+  errno = saved;
 }
 
 }  // namespace qv::os

@@ -38,6 +38,9 @@ uint64_t CalendarTimeSeconds() { return static_cast<uint64_t>(std::time(nullptr)
 
 uint32_t TickCountMs() { return ::GetTickCount(); }
 
+// The Windows heap offers no huge-page hint for its blocks.
+void AdviseLargeBlock(void*, size_t) {}
+
 LocalTime LocalTimeNow() {
   SYSTEMTIME now{};
   ::GetLocalTime(&now);
