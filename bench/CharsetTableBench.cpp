@@ -256,8 +256,5 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("FirstUse936/bzip2", Bzip2Payload936)->Unit(benchmark::kMillisecond);
   reporter.AddPair("FirstUse936/ours", "FirstUse936/bzip2", 0.5);
 
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  const bool allMet = reporter.PrintSummary(std::cout);
-  benchmark::Shutdown();
-  return allMet ? 0 : 2;
+  return reporter.RunAndSummarize();
 }

@@ -18,7 +18,6 @@
 #include <unicode/ustring.h>
 
 #include <cstring>
-#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -175,8 +174,5 @@ int main(int argc, char** argv) {
       AddComparisons(reporter, text, Direction::kToUtf8);
     }
   }
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  const bool allMet = reporter.PrintSummary(std::cout);
-  benchmark::Shutdown();
-  return allMet ? 0 : 2;
+  return reporter.RunAndSummarize();
 }

@@ -16,7 +16,6 @@
 #include <openssl/evp.h>
 
 #include <initializer_list>
-#include <iostream>
 #include <memory>
 #include <random>
 #include <utility>
@@ -181,8 +180,5 @@ int main(int argc, char** argv) {
     RegisterComparison(reporter, in, "DecodeQuotedPrintable", DecodeQuotedPrintable<ContentCoding>,
                        {{"reference", DecodeQuotedPrintable<ReferenceCoding>}}, qpBar);
   }
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  const bool allMet = reporter.PrintSummary(std::cout);
-  benchmark::Shutdown();
-  return allMet ? 0 : 2;
+  return reporter.RunAndSummarize();
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iostream>
 
 void RatioReporter::AddPair(const std::string& ours, const std::string& reference, double bar) {
   pairs_.push_back({ours, reference, bar});
@@ -54,4 +55,11 @@ bool RatioReporter::PrintSummary(std::ostream& out) const {
     out << line;
   }
   return allMet;
+}
+
+int RatioReporter::RunAndSummarize() {
+  benchmark::RunSpecifiedBenchmarks(this);
+  const bool allMet = PrintSummary(std::cout);
+  benchmark::Shutdown();
+  return allMet ? 0 : 2;
 }

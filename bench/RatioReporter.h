@@ -18,6 +18,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override;
   // One line per pair that ran; false when any of them is below its bar.
   bool PrintSummary(std::ostream& out) const;
+  // Runs the registered benchmarks through this reporter, prints the summary
+  // and shuts the library down: the exit status, 0 when every bar was met
+  // and 2 otherwise.
+  int RunAndSummarize();
 
  private:
   struct Pair {
