@@ -14,7 +14,7 @@
 #include "charset/Utf8Reference.h"
 #include "core/DataBuffer.h"
 #include "core/Memory.h"
-#include "platform/Os.h"
+#include "os/Os.h"
 
 namespace {
 

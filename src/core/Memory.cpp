@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/Os.h"
+#include "os/Os.h"
 
 void QvFatal(const char* what) {
   std::fprintf(stderr, "QuorvelUtil: fatal: %s\n", what);

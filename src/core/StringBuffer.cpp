@@ -7,7 +7,7 @@
 #include "core/Check.h"
 #include "core/ExtPtrArray.h"
 #include "core/Memory.h"
-#include "platform/Os.h"
+#include "os/Os.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <cstdint>
 
 #include "core/QuorvelObject.h"
-#include "platform/Os.h"
+#include "os/Os.h"
 
 class LogEntry : public QuorvelObject {
  public:

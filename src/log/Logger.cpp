@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "core/IntText.h"
-#include "platform/Os.h"
+#include "os/Os.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "platform/FileAccess.h"
 
 #include "core/StringBuffer.h"
-#include "platform/ScopedFile.h"
+#include "os/ScopedFile.h"
 #include "platform/SystemPath.h"
 #include "platform/WindowsVersion.h"
 

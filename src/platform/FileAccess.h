@@ -31,7 +31,7 @@
 #include "charset/XString.h"
 #include "core/Memory.h"
 #include "log/LogBase.h"
-#include "platform/Os.h"
+#include "os/Os.h"
 
 class FileAccess {
  public:

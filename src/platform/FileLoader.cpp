@@ -7,7 +7,7 @@
 #include "core/IntText.h"
 #include "core/Memory.h"
 #include "platform/FileAccess.h"
-#include "platform/ScopedFile.h"
+#include "os/ScopedFile.h"
 #include "platform/SystemDirectories.h"
 #include "platform/SystemPath.h"
 

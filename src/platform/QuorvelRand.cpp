@@ -3,7 +3,7 @@
 #include <mutex>
 #include <utility>
 
-#include "platform/Os.h"
+#include "os/Os.h"
 
 namespace {
 

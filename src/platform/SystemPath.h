@@ -14,7 +14,7 @@
 #include <string>
 
 #include "charset/XString.h"
-#include "platform/Os.h"
+#include "os/Os.h"
 
 class SystemPath {
  public:

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "platform/FileAccess.h"
-#include "platform/Os.h"
+#include "os/Os.h"
 #include "platform/QuorvelRand.h"
 #include "platform/SystemDirectories.h"
 

@@ -8,7 +8,7 @@
 // size and every test answers false.
 #pragma once
 
-#include "platform/Os.h"
+#include "os/Os.h"
 
 class WindowsVersion {
  public:

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/Os.h"
+#include "os/Os.h"
 
 namespace qvtest {
 

@@ -6,7 +6,7 @@
 #include "charset/AnsiCodePageScope.h"
 #include "charset/CharsetTestSupport.h"
 #include "charset/EncodingConvert.h"
-#include "platform/Os.h"
+#include "os/Os.h"
 #include "support/TestSupport.h"
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include "core/ExtPtrArray.h"
 #include "core/Memory.h"
-#include "platform/Os.h"
+#include "os/Os.h"
 #include "support/TestSupport.h"
 
 namespace {

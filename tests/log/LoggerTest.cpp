@@ -4,7 +4,7 @@
 #include <string>
 
 #include "log/Logger.h"
-#include "platform/Os.h"
+#include "os/Os.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "TextSupport.h"
 #include "core/StringBuffer.h"
 #include "objects/ClsQvData.h"
-#include "platform/Os.h"
+#include "os/Os.h"
 #include "platform/SystemDirectories.h"
 #include "support/HooksScope.h"
 #include "support/ScratchDir.h"

@@ -8,7 +8,7 @@
 #include "charset/XString.h"
 #include "core/StringBuffer.h"
 #include "log/Logger.h"
-#include "platform/Os.h"
+#include "os/Os.h"
 #include "platform/SystemPath.h"
 
 namespace qvtest {

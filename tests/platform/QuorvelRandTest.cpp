@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/Os.h"
+#include "os/Os.h"
 #include "support/TestSupport.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "charset/XString.h"
-#include "platform/Os.h"
+#include "os/Os.h"
 #include "platform/SystemPath.h"
 
 int main(int argc, char** argv) {

@@ -2,7 +2,7 @@
 // scope and puts every hook back as it was afterwards.
 #pragma once
 
-#include "platform/Os.h"
+#include "os/Os.h"
 
 namespace qvtest {
 

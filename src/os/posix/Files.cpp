@@ -22,7 +22,7 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "platform/Os.h"
+#include "os/Os.h"
 
 namespace qv::os {
 

@@ -3,7 +3,7 @@
 // opened. Closing keeps the thread's last error (qv::os::CloseFile).
 #pragma once
 
-#include "platform/Os.h"
+#include "os/Os.h"
 
 class ScopedFile {
  public:

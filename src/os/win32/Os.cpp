@@ -6,7 +6,7 @@
 // it, trailing "\r\n" included; StringBuffer trims what it appends.
 // Asking for a text leaves the thread's last error as it was, because the
 // error being described is usually still wanted afterwards.
-#include "platform/Os.h"
+#include "os/Os.h"
 
 #include <windows.h>
 

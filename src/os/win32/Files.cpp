@@ -6,7 +6,7 @@
 // for the wide ones (wchar_t is a UTF-16 unit here, as char16_t is).
 #include <windows.h>
 
-#include "platform/Os.h"
+#include "os/Os.h"
 
 namespace qv::os {
 

@@ -1,8 +1,8 @@
 // The platform seam: every operating-system call the library makes goes
-// through these functions, implemented once in platform/posix and once in
-// platform/win32. Nothing above this header includes a system header.
+// through these functions, implemented once in os/posix and once in
+// os/win32. Nothing above this header includes a system header.
 //
-// Test hooks (Hooks()) let a test replace the answers that differ between
+// Test hooks (TestHooks()) let a test replace the answers that differ between
 // machines, so that every path can be exercised natively as well.
 #pragma once
 

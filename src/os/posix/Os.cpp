@@ -8,7 +8,7 @@
 // There is no version query here: QueryVersion leaves the record alone and
 // answers false, so every Windows-version test says no. The ANSI code page
 // is what QUORVEL_ACP says, standing in for the system setting GetACP reads.
-#include "platform/Os.h"
+#include "os/Os.h"
 
 #include <cerrno>
 #include <climits>

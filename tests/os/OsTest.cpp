@@ -1,4 +1,4 @@
-#include "platform/Os.h"
+#include "os/Os.h"
 
 #include <gtest/gtest.h>
 
