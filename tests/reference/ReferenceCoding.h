@@ -3,7 +3,7 @@
 // description, without tables or fast paths.
 //
 // It is the oracle of the differential tests (tests/coding) and the baseline
-// of the benchmarks (bench/). Results have the same form as ContentCoding's:
+// of the benchmarks (bench/), which build it from here. Results have the same form as ContentCoding's:
 // encoders append to a StringBuffer, decoders return a QvAlloc block that the
 // caller frees with QvFree. It does not refuse oversized inputs; give it
 // ordinary sizes only.
