@@ -4,8 +4,9 @@
 #include <atomic>
 #include <cstdio>
 
-#include "charset/Japanese.h"
-#include "charset/Korean.h"
+#include "charset/CodePages.h"
+#include "charset/Iso2022Jp.h"
+#include "charset/Iso2022Kr.h"
 #include "charset/OutputCursor.h"
 #include "charset/TableCodePages.h"
 #include "charset/Utf32Converter.h"
@@ -18,16 +19,9 @@
 
 namespace {
 
-constexpr uint32_t kUtf16 = 1200;
-constexpr uint32_t kUtf16BigEndian = 1201;
-constexpr uint32_t kUtf7 = 65000;
-constexpr uint32_t kUtf8 = 65001;
-constexpr uint32_t kUtf32 = 65005;
-constexpr uint32_t kUtf32BigEndian = 65006;
-constexpr uint32_t kIso2022Kr = 50225;
-constexpr uint32_t kShiftJis = 932;
-constexpr uint32_t kEucKr = 949;
-constexpr uint32_t kFallbackAnsiCodePage = 1252;
+using namespace qv::codepage;
+
+constexpr uint32_t kFallbackAnsiCodePage = kWindowsLatin1;
 
 struct NamedCodePage {
   uint32_t number;
@@ -36,16 +30,16 @@ struct NamedCodePage {
 
 // The code pages this class handles itself, in ascending order.
 constexpr NamedCodePage kOwnCodePages[] = {
-    {1200, "UTF-16LE"},
-    {1201, "UTF-16BE"},
-    {50220, "ISO-2022-JP"},
-    {50221, "ISO-2022-JP (output as 50220)"},
-    {50222, "ISO-2022-JP (output as 50220)"},
-    {50225, "ISO-2022-KR"},
-    {65000, "UTF-7"},
-    {65001, "UTF-8"},
-    {65005, "UTF-32LE"},
-    {65006, "UTF-32BE"},
+    {kUtf16, "UTF-16LE"},
+    {kUtf16BigEndian, "UTF-16BE"},
+    {kIso2022Jp, "ISO-2022-JP"},
+    {kIso2022JpEscapedKana, "ISO-2022-JP (output as 50220)"},
+    {kIso2022JpShiftedKana, "ISO-2022-JP (output as 50220)"},
+    {kIso2022Kr, "ISO-2022-KR"},
+    {kUtf7, "UTF-7"},
+    {kUtf8, "UTF-8"},
+    {kUtf32, "UTF-32LE"},
+    {kUtf32BigEndian, "UTF-32BE"},
 };
 constexpr uint32_t kOwnCodePageCount = sizeof kOwnCodePages / sizeof kOwnCodePages[0];
 
@@ -56,7 +50,7 @@ const NamedCodePage* FindOwnCodePage(uint32_t codePage) {
   return nullptr;
 }
 
-bool IsIso2022Jp(uint32_t codePage) { return codePage >= 50220 && codePage <= 50222; }
+bool IsIso2022Jp(uint32_t codePage) { return codePage >= kIso2022Jp && codePage <= kIso2022JpShiftedKana; }
 
 // A capacity hint: room for `extra` more bytes, so that the appends of a
 // route do not regrow the buffer. Never more than the library's largest
@@ -164,9 +158,9 @@ bool EncodingConvert::FromIso2022(uint32_t fromCodePage, uint32_t viaCodePage, u
                                   const uint8_t* bytes, uint32_t length, DataBuffer& out) const {
   DataBuffer via;
   if (fromCodePage == kIso2022Kr) {
-    Korean().DecodeIso2022Kr(bytes, length, via);
+    Iso2022Kr().Decode(bytes, length, via);
   } else {
-    Japanese().DecodeIso2022Jp(bytes, length, via);
+    Iso2022Jp().Decode(bytes, length, via);
   }
   if (via.Size() == 0) return true;
   return Convert(viaCodePage, toCodePage, via.Data(), via.Size(), out);
@@ -178,9 +172,9 @@ bool EncodingConvert::ToIso2022(uint32_t fromCodePage, uint32_t toCodePage, uint
   const bool lossless = Core(fromCodePage, viaCodePage, bytes, length, via);
   if (via.Size() == 0) return lossless;
   if (toCodePage == kIso2022Kr) {
-    Korean().EncodeIso2022Kr(via.Data(), via.Size(), out);
+    Iso2022Kr().Encode(via.Data(), via.Size(), out);
   } else {
-    Japanese().EncodeIso2022Jp(via.Data(), via.Size(), out);
+    Iso2022Jp().Encode(via.Data(), via.Size(), out);
   }
   return lossless;
 }

@@ -1,5 +1,6 @@
 #include "charset/StringBufferUtf16.h"
 
+#include "charset/CodePages.h"
 #include "charset/EncodingConvert.h"
 #include "core/DataBuffer.h"
 #include "core/Memory.h"
@@ -7,7 +8,8 @@
 
 namespace {
 
-constexpr uint32_t kUtf16 = 1200;
+using namespace qv::codepage;
+
 // Room a buffer made from UTF-16 text keeps behind its content.
 constexpr uint64_t kSpareBytes = 6;
 

@@ -1,11 +1,12 @@
 #include "charset/XString.h"
 
+#include "charset/CodePages.h"
 #include "charset/EncodingConvert.h"
 
 namespace {
 
-constexpr uint32_t kUtf16 = 1200;
-constexpr uint32_t kUtf8 = 65001;
+using namespace qv::codepage;
+
 constexpr uint8_t kWideTerminator[2] = {0, 0};
 
 const uint8_t* BytesOf(const StringBuffer& form) { return reinterpret_cast<const uint8_t*>(form.GetText()); }

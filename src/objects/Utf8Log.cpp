@@ -2,14 +2,11 @@
 
 #include <cstring>
 
+#include "charset/CodePages.h"
 #include "charset/EncodingConvert.h"
 #include "core/DataBuffer.h"
 
-namespace {
-
-constexpr uint32_t kUtf8 = 65001;
-
-}  // namespace
+using qv::codepage::kUtf8;
 
 Utf8Log::Converted::Converted(const char* ansi) : null_(ansi == nullptr) {
   if (null_) return;

@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "charset/CodePages.h"
 #include "charset/EncodingConvert.h"
 #include "core/IntText.h"
 #include "core/Memory.h"
-#include "platform/FileAccess.h"
 #include "os/ScopedFile.h"
+#include "platform/FileAccess.h"
 #include "platform/SystemDirectories.h"
 #include "platform/SystemPath.h"
 
@@ -15,9 +16,8 @@ namespace {
 
 using qv::os::FileError;
 
-constexpr uint32_t kUtf16 = 1200;
-constexpr uint32_t kUtf16BigEndian = 1201;
-constexpr uint32_t kUtf8 = 65001;
+using namespace qv::codepage;
+
 // Room kept behind a loaded content, and the further room the text reader
 // starts its buffer with.
 constexpr uint32_t kSlack = 4;

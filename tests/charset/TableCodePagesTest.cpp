@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <set>
 #include <string>
 
 #include "charset/CharsetTestSupport.h"
+#include "charset/TableRegistry.h"
 #include "coding/BuiltinTables.h"
 #include "support/TestSupport.h"
 
@@ -150,6 +152,35 @@ TEST(TableCodePagesTest, ListMatchesTheBuiltInTables) {
     EXPECT_EQ(TableCodePageName(other), nullptr);
   }
   EXPECT_STREQ(TableCodePageName(1252), "Western European (Windows)");
+}
+
+// The name of a code page is written twice: by the table generator (from
+// tools/tablegen/codepages.py) into its generated table's header, and in the
+// registry's list. The generated line is "// Code page N, NAME: kind...".
+std::string GeneratedTableLine(uint32_t codePage) {
+  const std::string path = std::string(QV_SOURCE_DIR) + "/src/coding/tables/Table" + std::to_string(codePage) + ".cpp";
+  FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return "(cannot read " + path + ")";
+  const std::string prefix = "// Code page " + std::to_string(codePage) + ", ";
+  std::string found = "(no code page line in " + path + ")";
+  char line[512];
+  while (std::fgets(line, sizeof line, file) != nullptr) {
+    if (std::strncmp(line, prefix.c_str(), prefix.size()) == 0) {
+      found = line + prefix.size();
+      break;
+    }
+  }
+  std::fclose(file);
+  return found;
+}
+
+TEST(TableCodePagesTest, NamesMatchTheGeneratedTables) {
+  for (uint32_t i = 0; i < TableRegistry::Count(); ++i) {
+    const TableCodePageInfo& info = TableRegistry::At(i);
+    if (info.packedCodePage != info.codePage) continue;  // no table of its own, so no second name
+    const std::string line = GeneratedTableLine(info.codePage);
+    EXPECT_EQ(line.substr(0, line.find(": ")), info.name) << info.codePage;
+  }
 }
 
 // Every byte and pair that decodes to a unit encodes back to a sequence that
