@@ -2,16 +2,10 @@
 // platform's file calls take and give (qv::os::NativeName).
 //
 // Windows' wide calls get the UTF-16 form unit for unit, its 8-bit calls
-// the ANSI form. POSIX gets real UTF-8 made from the UTF-16 form: a
-// surrogate pair becomes one four-byte sequence (the library's own UTF-8
-// writes each surrogate as three bytes, which is not a name the kernel and
-// other programs agree on). POSIX names need not be UTF-8 at all, so names
-// coming back are decoded with every byte that is not part of a valid
-// sequence kept as the unit U+DC00 + byte, which the encoder turns back
-// into that byte: such a name reaches the kernel again exactly as it came.
+// the ANSI form. POSIX gets real UTF-8 made from the UTF-16 form, and names
+// coming back are decoded so that they reach the kernel again exactly as
+// they came, whether or not they are UTF-8 (SystemUtf8).
 #pragma once
-
-#include <string>
 
 #include "charset/XString.h"
 #include "os/Os.h"
@@ -26,8 +20,4 @@ class SystemPath {
   // Whether the text holds a U+0000 unit, which would cut the name the
   // platform sees.
   static bool HoldsNul(XString& name);
-
-  // The two halves of the POSIX name coding, described above.
-  static void Utf16ToSystemUtf8(const char16_t* units, std::string& out);
-  static void SystemUtf8ToUtf16(const std::string& bytes, std::u16string& out);
 };

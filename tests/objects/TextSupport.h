@@ -5,7 +5,7 @@
 #include <string>
 
 #include "automation/Automation.h"
-#include "platform/SystemPath.h"
+#include "charset/SystemUtf8.h"
 
 namespace qvtest {
 
@@ -13,7 +13,7 @@ class Bstr {
  public:
   explicit Bstr(const std::string& utf8) {
     std::u16string units;
-    SystemPath::SystemUtf8ToUtf16(utf8, units);
+    SystemUtf8::ToUtf16(utf8, units);
     text_ = SysAllocStringLen(reinterpret_cast<const OLECHAR*>(units.data()), static_cast<UINT>(units.size()));
   }
   // Takes over a BSTR a member returned.
@@ -31,7 +31,7 @@ class Bstr {
   }
   std::string Utf8() const {
     std::string text;
-    SystemPath::Utf16ToSystemUtf8(Units().c_str(), text);
+    SystemUtf8::FromUtf16(Units().c_str(), text);
     return text;
   }
 

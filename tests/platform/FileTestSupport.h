@@ -5,11 +5,11 @@
 #include <initializer_list>
 #include <string>
 
+#include "charset/SystemUtf8.h"
 #include "charset/XString.h"
 #include "core/StringBuffer.h"
 #include "log/Logger.h"
 #include "os/Os.h"
-#include "platform/SystemPath.h"
 
 namespace qvtest {
 
@@ -20,7 +20,7 @@ class Name {
  public:
   explicit Name(const std::string& utf8) {
     std::u16string units;
-    SystemPath::SystemUtf8ToUtf16(utf8, units);
+    SystemUtf8::ToUtf16(utf8, units);
     text_.SetWide(reinterpret_cast<const OLECHAR*>(units.c_str()));
   }
   operator XString&() { return text_; }
