@@ -3,7 +3,7 @@
 // to a DataBuffer, handling the Unicode forms itself (1200 UTF-16LE, 1201
 // UTF-16BE, 65000 UTF-7, 65001 UTF-8, 65005/65006 UTF-32LE/BE), passing the
 // table code pages to TableCodePages.h and ISO-2022 (50220-50222 through
-// Shift_JIS 932, 50225 through EUC-KR 949) to Japanese and Korean, with
+// Shift_JIS 932, 50225 through EUC-KR 949) to Iso2022Jp and Iso2022Kr, with
 // UTF-16 (or UTF-8) in between.
 //
 // A converter keeps nothing from one call to the next: callers make one per

@@ -33,10 +33,10 @@ void FileAccess::LogSystemError(const FileError& error, LogBase* log) {
   log->LogError(text.GetText());
 }
 
-void FileAccess::LogOpenFailure(XString& name, bool eightBit, const FileError& error, LogBase* log) {
+void FileAccess::LogOpenFailure(XString& name, bool eightBitCalls, const FileError& error, LogBase* log) {
   if (log == nullptr) return;
-  log->LogError(eightBit ? "Failed to open file (2)" : "Failed to open file (3)");
-  if (eightBit || IsAnsiRepresentable(name)) {
+  log->LogError(eightBitCalls ? "Failed to open file (2)" : "Failed to open file (3)");
+  if (eightBitCalls || IsAnsiRepresentable(name)) {
     log->LogData("filename", name.GetAnsi());
   } else {
     log->LogData("utf8Filename", name.GetUtf8());
@@ -53,14 +53,14 @@ void FileAccess::LogSizeFailure(const char* filename, const FileError& error, Lo
   log->LogError("Failed to get file size");
 }
 
-FileHandle FileAccess::OpenWithRetry(XString& name, bool eightBit, Access access, Sharing sharing,
+FileHandle FileAccess::OpenWithRetry(XString& name, bool eightBitCalls, Access access, Sharing sharing,
                                      Creation creation, LogBase* log, FileError& error) {
   FileHandle file = qv::os::kInvalidFile;
   if (SystemPath::HoldsNul(name)) {
     error = qv::os::FileErrorFor(qv::os::kErrorInvalidName);
   } else {
     qv::os::NativeName native;
-    SystemPath::ForSystem(name, eightBit, native);
+    SystemPath::ForSystem(name, eightBitCalls, native);
     const qv::os::Hooks& hooks = qv::os::TestHooks();
     for (uint32_t retry = 0;; ++retry) {
       file = qv::os::OpenFile(native, access, sharing, creation, error);
@@ -68,7 +68,7 @@ FileHandle FileAccess::OpenWithRetry(XString& name, bool eightBit, Access access
       qv::os::SleepMs(hooks.openRetryDelayMs);
     }
   }
-  if (file == qv::os::kInvalidFile) LogOpenFailure(name, eightBit, error, log);
+  if (file == qv::os::kInvalidFile) LogOpenFailure(name, eightBitCalls, error, log);
   return file;
 }
 
@@ -123,16 +123,16 @@ bool FileAccess::FileExists(XString& name, LogBase* log) {
   return file.IsOpen();
 }
 
-bool FileAccess::WriteBytes(FileHandle file, XString& name, bool eightBit, const void* bytes, uint32_t count,
-                            LogBase* log) {
+bool FileAccess::WriteBytes(FileHandle file, XString& name, bool ansiNameRecords, const void* bytes,
+                            uint32_t count, LogBase* log) {
   if (bytes == nullptr || count == 0) return true;
   uint32_t written = 0;
   FileError error;
   if (qv::os::WriteFile(file, bytes, count, written, error) && written == count) return true;
   if (log != nullptr) {
-    if (eightBit) log->LogData("filename", name.GetAnsi());
+    if (ansiNameRecords) log->LogData("filename", name.GetAnsi());
     LogSystemError(error, log);
-    log->LogError(eightBit ? "Failed to write complete file (1)" : "Failed to write complete file (3)");
+    log->LogError(ansiNameRecords ? "Failed to write complete file (1)" : "Failed to write complete file (3)");
   }
   return false;
 }
@@ -142,20 +142,22 @@ FileAccess::NewFileResult FileAccess::Write(XString& name, const void* bytes, ui
   if (name.GetLength() == 0) return NewFileResult::kFailed;
   // The one write, on the path the name takes. There is no second try under
   // the ANSI form after a failed wide write: that form names another file.
-  const bool windows95 = IsWindows95Family();
-  const bool eightBit = windows95 || IsAnsiRepresentable(name);
+  // The Windows 95 family takes the 8-bit calls; the records name the file
+  // by its ANSI form there and wherever the ANSI code page represents it.
+  const bool eightBitCalls = IsWindows95Family();
+  const bool ansiNameRecords = eightBitCalls || IsAnsiRepresentable(name);
   FileError error;
-  const ScopedFile file(OpenWithRetry(name, windows95, Access::kWrite, Sharing::kNone, creation, nullptr, error));
+  const ScopedFile file(OpenWithRetry(name, eightBitCalls, Access::kWrite, Sharing::kNone, creation, nullptr, error));
   if (!file.IsOpen()) {
     if (!logNameTaken && qv::os::IsNameTaken(error)) return NewFileResult::kNameTaken;
     if (log != nullptr) {
-      LogOpenFailure(name, windows95, error, log);
-      log->LogData(eightBit ? "filename" : "utf8Filename", eightBit ? name.GetAnsi() : name.GetUtf8());
-      log->LogError(eightBit ? "Failed to write complete file (7)" : "Failed to write complete file (6)");
+      LogOpenFailure(name, eightBitCalls, error, log);
+      log->LogData(ansiNameRecords ? "filename" : "utf8Filename", ansiNameRecords ? name.GetAnsi() : name.GetUtf8());
+      log->LogError(ansiNameRecords ? "Failed to write complete file (7)" : "Failed to write complete file (6)");
     }
     return qv::os::IsNameTaken(error) ? NewFileResult::kNameTaken : NewFileResult::kFailed;
   }
-  return WriteBytes(file.Get(), name, eightBit, bytes, count, log) ? NewFileResult::kWritten
+  return WriteBytes(file.Get(), name, ansiNameRecords, bytes, count, log) ? NewFileResult::kWritten
                                                                     : NewFileResult::kFailed;
 }
 

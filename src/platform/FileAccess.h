@@ -45,11 +45,12 @@ class FileAccess {
   // Write access, shared with nobody, created or truncated. An empty name
   // gives kInvalidFile without a record.
   static qv::os::FileHandle CreateForWrite(XString& name, LogBase* log);
-  // The platform open under the 8-bit or the wide form of the name. While
+  // The platform open, through its 8-bit calls under the name's ANSI form
+  // when `eightBitCalls` is set, else under its wide form. While
   // it fails with a sharing violation it is tried again after a pause, up
   // to three times 50 ms (qv::os::Hooks); any other failure ends it at
   // once. `error` receives the last failure.
-  static qv::os::FileHandle OpenWithRetry(XString& name, bool eightBit, qv::os::Access access,
+  static qv::os::FileHandle OpenWithRetry(XString& name, bool eightBitCalls, qv::os::Access access,
                                           qv::os::Sharing sharing, qv::os::Creation creation,
                                           LogBase* log, qv::os::FileError& error);
   static void CloseFile(qv::os::FileHandle file);
@@ -87,8 +88,9 @@ class FileAccess {
   static bool IsAnsiRepresentable(XString& name);
   static bool IsWindows95Family();
 
-  // The records of a failed open, listed above.
-  static void LogOpenFailure(XString& name, bool eightBit, const qv::os::FileError& error, LogBase* log);
+  // The records of a failed open through the 8-bit or the wide calls,
+  // listed above.
+  static void LogOpenFailure(XString& name, bool eightBitCalls, const qv::os::FileError& error, LogBase* log);
   // LogError of the system's text for the failure, trimmed.
   static void LogSystemError(const qv::os::FileError& error, LogBase* log);
   // The size query of an open file, refusing sizes beyond `limit`.
@@ -100,6 +102,7 @@ class FileAccess {
  private:
   static NewFileResult Write(XString& name, const void* bytes, uint32_t count, LogBase* log,
                              qv::os::Creation creation, bool logNameTaken);
-  static bool WriteBytes(qv::os::FileHandle file, XString& name, bool eightBit, const void* bytes,
+  // `ansiNameRecords`: the records name the file by its ANSI form.
+  static bool WriteBytes(qv::os::FileHandle file, XString& name, bool ansiNameRecords, const void* bytes,
                          uint32_t count, LogBase* log);
 };

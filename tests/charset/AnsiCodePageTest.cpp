@@ -3,15 +3,16 @@
 #include <cstdlib>
 #include <string>
 
-#include "charset/AnsiCodePageScope.h"
 #include "charset/CharsetTestSupport.h"
 #include "charset/EncodingConvert.h"
 #include "os/Os.h"
+#include "support/HooksScope.h"
 #include "support/TestSupport.h"
 
 namespace {
 
-using qvtest::AnsiCodePageScope;
+using qvtest::AnsiCodePage;
+using qvtest::HooksScope;
 using qvtest::Bytes;
 
 Bytes ToAnsi(const std::u16string& text) {
@@ -23,25 +24,25 @@ Bytes ToAnsi(const std::u16string& text) {
 
 TEST(AnsiCodePageTest, ConversionsAskAtEveryCall) {
   {
-    AnsiCodePageScope greek(1253);
+    HooksScope greek(AnsiCodePage{1253});
     EXPECT_EQ(EncodingConvert::AnsiCodePage(), 1253u);
     EXPECT_EQ(ToAnsi(u"\u03B1"), Bytes{0xE1});
   }
   {
-    AnsiCodePageScope western(1252);
+    HooksScope western(AnsiCodePage{1252});
     EXPECT_EQ(ToAnsi(u"\u03B1"), Bytes{});
     const uint8_t e9 = 0xE9;
     DataBuffer out;
     EXPECT_TRUE(EncodingConvert().ConvertFromAnsi(65001, &e9, 1, out));
     EXPECT_EQ(qvtest::Hex(qvtest::BytesOf(out)), "C3 A9");
   }
-  AnsiCodePageScope utf8(65001);
+  HooksScope utf8(AnsiCodePage{65001});
   EXPECT_EQ(ToAnsi(u"\u03B1"), (Bytes{0xCE, 0xB1}));
 }
 
 TEST(AnsiCodePageTest, AnUnsupportedNumberFallsBackTo1252WithOneWarning) {
   qvtest::ExpectInFreshProcess([] {
-    AnsiCodePageScope unsupported(1200);
+    HooksScope unsupported(AnsiCodePage{1200});
     testing::internal::CaptureStderr();
     const uint32_t first = EncodingConvert::AnsiCodePage();
     const uint32_t second = EncodingConvert::AnsiCodePage();

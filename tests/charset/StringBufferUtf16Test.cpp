@@ -5,12 +5,13 @@
 #include <memory>
 #include <string>
 
-#include "charset/AnsiCodePageScope.h"
 #include "core/StringBuffer.h"
+#include "support/HooksScope.h"
 
 namespace {
 
-using qvtest::AnsiCodePageScope;
+using qvtest::AnsiCodePage;
+using qvtest::HooksScope;
 
 BSTR NewBstr(const std::u16string& text) {
   return SysAllocStringLen(reinterpret_cast<const OLECHAR*>(text.data()), static_cast<UINT>(text.size()));
@@ -28,7 +29,7 @@ struct Scoped {
 };
 
 TEST(StringBufferUtf16Test, TextMakesTheRoundTrip) {
-  AnsiCodePageScope western(1252);
+  HooksScope western(AnsiCodePage{1252});
   Scoped abc(NewBstr(u"ab\u00E9"));
   std::unique_ptr<StringBuffer> buffer(StringBufferUtf16::NewFromUtf16(abc.bstr));
   EXPECT_EQ(buffer->Length(), 3u);
@@ -52,17 +53,17 @@ TEST(StringBufferUtf16Test, EmptyTexts) {
 }
 
 TEST(StringBufferUtf16Test, CharactersTheCodePageLacksAreDropped) {
-  AnsiCodePageScope western(1252);
+  HooksScope western(AnsiCodePage{1252});
   Scoped greek(NewBstr(u"a\u03B1b"));
   std::unique_ptr<StringBuffer> buffer(StringBufferUtf16::NewFromUtf16(greek.bstr));
   EXPECT_STREQ(buffer->GetText(), "ab");
-  AnsiCodePageScope greekPage(1253);
+  HooksScope greekPage(AnsiCodePage{1253});
   std::unique_ptr<StringBuffer> kept(StringBufferUtf16::NewFromUtf16(greek.bstr));
   EXPECT_STREQ(kept->GetText(), "a\xE1" "b");
 }
 
 TEST(StringBufferUtf16Test, EmbeddedZeroCharactersAreKept) {
-  AnsiCodePageScope western(1252);
+  HooksScope western(AnsiCodePage{1252});
   Scoped zero(NewBstr(std::u16string(u"a\0b", 3)));
   std::unique_ptr<StringBuffer> buffer(StringBufferUtf16::NewFromUtf16(zero.bstr));
   EXPECT_EQ(buffer->Length(), 3u);
@@ -71,7 +72,7 @@ TEST(StringBufferUtf16Test, EmbeddedZeroCharactersAreKept) {
 }
 
 TEST(StringBufferUtf16Test, AppendUtf16) {
-  AnsiCodePageScope western(1252);
+  HooksScope western(AnsiCodePage{1252});
   StringBuffer buffer("x");
   StringBufferUtf16::AppendUtf16(buffer, nullptr);
   Scoped text(NewBstr(u"\u20AC1"));

@@ -5,12 +5,13 @@
 #include <cstring>
 #include <string>
 
-#include "charset/AnsiCodePageScope.h"
 #include "core/StringBuffer.h"
+#include "support/HooksScope.h"
 
 namespace {
 
-using qvtest::AnsiCodePageScope;
+using qvtest::AnsiCodePage;
+using qvtest::HooksScope;
 
 std::u16string Units(const OLECHAR* text) { return std::u16string(reinterpret_cast<const char16_t*>(text)); }
 
@@ -69,7 +70,7 @@ TEST(XStringTest, EmptyTexts) {
 }
 
 TEST(XStringTest, Utf8FormProducesTheOthers) {
-  AnsiCodePageScope western(1252);
+  HooksScope western(AnsiCodePage{1252});
   XString text;
   text.SetUtf8("caf\xC3\xA9");
   EXPECT_EQ(Units(text.GetWide()), u"caf\u00E9");
@@ -83,11 +84,11 @@ TEST(XStringTest, AnsiFormIsReadInTheCodePageOfTheMoment) {
   XString text;
   text.SetAnsi("\xE1");
   {
-    AnsiCodePageScope greek(1253);
+    HooksScope greek(AnsiCodePage{1253});
     EXPECT_STREQ(text.GetUtf8(), "\xCE\xB1");
   }
   // Once produced, a form is kept until the text changes.
-  AnsiCodePageScope western(1252);
+  HooksScope western(AnsiCodePage{1252});
   EXPECT_STREQ(text.GetUtf8(), "\xCE\xB1");
   EXPECT_EQ(Units(text.GetWide()), u"\u03B1");
   EXPECT_EQ(text.GetLength(), 1);
@@ -97,7 +98,7 @@ TEST(XStringTest, AnsiFormIsReadInTheCodePageOfTheMoment) {
 // representability check leaves behind, so a Greek file name logged as
 // "utf8Filename" came out without its Greek letters.
 TEST(XStringTest, Utf8AfterALossyRepresentabilityCheckKeepsTheWholeText) {
-  AnsiCodePageScope western(1252);
+  HooksScope western(AnsiCodePage{1252});
   TestBstr greek(u"x\u03B1y");
   XString text;
   text.SetBstr(greek.Get());
@@ -106,7 +107,7 @@ TEST(XStringTest, Utf8AfterALossyRepresentabilityCheckKeepsTheWholeText) {
 }
 
 TEST(XStringTest, RepresentabilityIsAnsweredOnceAndKept) {
-  AnsiCodePageScope western(1252);
+  HooksScope western(AnsiCodePage{1252});
   TestBstr greek(u"x\u03B1y");
   XString text;
   text.SetBstr(greek.Get());
@@ -114,7 +115,7 @@ TEST(XStringTest, RepresentabilityIsAnsweredOnceAndKept) {
   EXPECT_STREQ(text.GetAnsi(), "xy");  // the ANSI form is the lossy conversion
   {
     // The answer is kept: another code page is not asked.
-    AnsiCodePageScope greekPage(1253);
+    HooksScope greekPage(AnsiCodePage{1253});
     EXPECT_FALSE(text.IsAnsiRepresentable());
   }
   // The UTF-16 form still holds the whole text.
@@ -154,7 +155,7 @@ TEST(XStringTest, LengthCountsAnsiBytesOrUtf16Units) {
 }
 
 TEST(XStringTest, SettingReplacesEveryForm) {
-  AnsiCodePageScope western(1252);
+  HooksScope western(AnsiCodePage{1252});
   XString text;
   text.SetUtf8("\xCE\xB1");
   EXPECT_FALSE(text.IsAnsiRepresentable());

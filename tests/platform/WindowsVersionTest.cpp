@@ -2,22 +2,9 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+#include "support/HooksScope.h"
 
-// Makes QueryVersion answer with a chosen record for the life of the scope.
-class ScopedVersion {
- public:
-  ScopedVersion(uint32_t platformId, uint32_t majorVersion, uint32_t minorVersion) {
-    qv::os::Hooks& hooks = qv::os::TestHooks();
-    hooks.version = {};
-    hooks.version.structSize = sizeof hooks.version;
-    hooks.version.platformId = platformId;
-    hooks.version.majorVersion = majorVersion;
-    hooks.version.minorVersion = minorVersion;
-    hooks.overrideVersion = true;
-  }
-  ~ScopedVersion() { qv::os::TestHooks().overrideVersion = false; }
-};
+namespace {
 
 TEST(WindowsVersionTest, TheHostIsNoWindows95FamilySystem) {
   // Natively there is no version query; Wine reports Windows 7 (6.1, NT).
@@ -46,7 +33,8 @@ TEST(WindowsVersionTest, ClassifiesVersionRecords) {
       {0, 3, 10, false, false, false},  // Win32s
   };
   for (const VersionCase& c : cases) {
-    const ScopedVersion scoped(c.platformId, c.major, c.minor);
+    qvtest::HooksScope hooks;
+    hooks.SetVersion(c.platformId, c.major, c.minor);
     const WindowsVersion version;
     SCOPED_TRACE(testing::Message() << "platform " << c.platformId << ", " << c.major << "."
                                     << c.minor);

@@ -1,30 +1,42 @@
 // HooksScope: changes the platform seam's test hooks for the life of the
-// scope and puts every hook back as it was afterwards.
+// scope and puts every hook back as it was afterwards. The one way tests
+// change what the platform answers (the Windows version, the ANSI code
+// page, the retry delays, ...).
 #pragma once
+
+#include <cstdint>
 
 #include "os/Os.h"
 
 namespace qvtest {
 
+// The ANSI code page a scope starts with: HooksScope western(AnsiCodePage{1252}).
+struct AnsiCodePage {
+  uint32_t number;
+};
+
 class HooksScope {
  public:
   HooksScope() : saved_(qv::os::TestHooks()) {}
+  explicit HooksScope(AnsiCodePage codePage) : HooksScope() { SetAnsiCodePage(codePage.number); }
   ~HooksScope() { qv::os::TestHooks() = saved_; }
   HooksScope(const HooksScope&) = delete;
   HooksScope& operator=(const HooksScope&) = delete;
 
   qv::os::Hooks* operator->() { return &qv::os::TestHooks(); }
 
-  // The platform reports itself as Windows 98, so the 8-bit paths are taken.
-  void PretendWindows98() {
+  // The version query answers with this record (OSVERSIONINFOA's fields).
+  void SetVersion(uint32_t platformId, uint32_t majorVersion, uint32_t minorVersion) {
     qv::os::Hooks& hooks = qv::os::TestHooks();
     hooks.version = {};
     hooks.version.structSize = sizeof hooks.version;
-    hooks.version.platformId = 1;
-    hooks.version.majorVersion = 4;
-    hooks.version.minorVersion = 10;
+    hooks.version.platformId = platformId;
+    hooks.version.majorVersion = majorVersion;
+    hooks.version.minorVersion = minorVersion;
     hooks.overrideVersion = true;
   }
+  // The platform reports itself as Windows 98, so the 8-bit paths are taken.
+  void PretendWindows98() { SetVersion(1, 4, 10); }
   void SetAnsiCodePage(uint32_t codePage) {
     qv::os::TestHooks().overrideAnsiCodePage = true;
     qv::os::TestHooks().ansiCodePage = codePage;

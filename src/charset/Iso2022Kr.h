@@ -1,4 +1,4 @@
-// Korean: ISO-2022-KR (RFC 1557; code page 50225) as a byte-level
+// Iso2022Kr: ISO-2022-KR (RFC 1557; code page 50225) as a byte-level
 // transformation of EUC-KR (the double-byte part of code page 949), both
 // directions.
 //
@@ -23,13 +23,13 @@
 
 class DataBuffer;
 
-class Korean {
+class Iso2022Kr {
  public:
-  Korean() = default;
-  virtual ~Korean() = default;
+  Iso2022Kr() = default;
+  virtual ~Iso2022Kr() = default;
 
   // ISO-2022-KR to EUC-KR.
-  void DecodeIso2022Kr(const uint8_t* bytes, uint32_t length, DataBuffer& out) const;
+  void Decode(const uint8_t* bytes, uint32_t length, DataBuffer& out) const;
   // EUC-KR to ISO-2022-KR, the designation first.
-  void EncodeIso2022Kr(const uint8_t* bytes, uint32_t length, DataBuffer& out) const;
+  void Encode(const uint8_t* bytes, uint32_t length, DataBuffer& out) const;
 };

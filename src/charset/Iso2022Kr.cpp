@@ -1,4 +1,4 @@
-#include "charset/Korean.h"
+#include "charset/Iso2022Kr.h"
 
 #include "charset/ByteCollector.h"
 
@@ -18,7 +18,7 @@ uint8_t FlipHighBit(uint8_t b) { return static_cast<uint8_t>(b + 0x80); }
 
 }  // namespace
 
-void Korean::EncodeIso2022Kr(const uint8_t* bytes, uint32_t length, DataBuffer& out) const {
+void Iso2022Kr::Encode(const uint8_t* bytes, uint32_t length, DataBuffer& out) const {
   if (!bytes || length == 0) return;
   Collector collector(out);
   for (uint8_t b : kDesignation) collector.Put(b);
@@ -42,7 +42,7 @@ void Korean::EncodeIso2022Kr(const uint8_t* bytes, uint32_t length, DataBuffer& 
   collector.Finish();
 }
 
-void Korean::DecodeIso2022Kr(const uint8_t* bytes, uint32_t length, DataBuffer& out) const {
+void Iso2022Kr::Decode(const uint8_t* bytes, uint32_t length, DataBuffer& out) const {
   if (!bytes || length == 0) return;
   Collector collector(out);
   bool shifted = false;

@@ -1,4 +1,4 @@
-// Japanese: ISO-2022-JP (RFC 1468; code pages 50220, 50221, 50222) as a
+// Iso2022Jp: ISO-2022-JP (RFC 1468; code pages 50220, 50221, 50222) as a
 // byte-level transformation of Shift_JIS (code page 932), both directions.
 //
 // ISO-2022-JP is 7-bit: it starts in ASCII; ESC $ B (or ESC $ @) switches to
@@ -26,16 +26,16 @@
 
 class DataBuffer;
 
-class Japanese {
+class Iso2022Jp {
  public:
-  Japanese() = default;
-  virtual ~Japanese() = default;
+  Iso2022Jp() = default;
+  virtual ~Iso2022Jp() = default;
 
   // ISO-2022-JP to Shift_JIS.
-  void DecodeIso2022Jp(const uint8_t* bytes, uint32_t length, DataBuffer& out) const;
+  void Decode(const uint8_t* bytes, uint32_t length, DataBuffer& out) const;
   // Shift_JIS to ISO-2022-JP; an open two-byte run is closed with ESC ( B
   // at the end.
-  void EncodeIso2022Jp(const uint8_t* bytes, uint32_t length, DataBuffer& out) const;
+  void Encode(const uint8_t* bytes, uint32_t length, DataBuffer& out) const;
 
   // The full-width Shift_JIS pair of the half-width katakana byte `code`
   // (0xA1-0xDF) into fullWidth[0] (lead) and fullWidth[1] (trail). `next`

@@ -1,5 +1,5 @@
-// ISO-2022-KR to and from EUC-KR (class Korean).
-#include "charset/Korean.h"
+// ISO-2022-KR to and from EUC-KR (class Iso2022Kr).
+#include "charset/Iso2022Kr.h"
 
 #include <gtest/gtest.h>
 
@@ -12,11 +12,11 @@ using qvtest::Bytes;
 using qvtest::Hex;
 
 Bytes Encode(const Bytes& in) {
-  return qvtest::Transformed(in, [](const uint8_t* p, uint32_t n, DataBuffer& out) { Korean().EncodeIso2022Kr(p, n, out); });
+  return qvtest::Transformed(in, [](const uint8_t* p, uint32_t n, DataBuffer& out) { Iso2022Kr().Encode(p, n, out); });
 }
 
 Bytes Decode(const Bytes& in) {
-  return qvtest::Transformed(in, [](const uint8_t* p, uint32_t n, DataBuffer& out) { Korean().DecodeIso2022Kr(p, n, out); });
+  return qvtest::Transformed(in, [](const uint8_t* p, uint32_t n, DataBuffer& out) { Iso2022Kr().Decode(p, n, out); });
 }
 
 using Case = qvtest::TransformCase;
@@ -31,7 +31,7 @@ const Case kEncodeCases[] = {
     {"an empty input writes nothing, not even the designation", {}, {}},
 };
 
-TEST(IsoKoreanTest, EncodeCases) {
+TEST(Iso2022KrTest, EncodeCases) {
   for (const Case& c : kEncodeCases) {
     EXPECT_EQ(Hex(Encode(c.in)), Hex(c.out)) << c.why;
   }
@@ -49,22 +49,22 @@ const Case kDecodeCases[] = {
     {"an empty input writes nothing", {}, {}},
 };
 
-TEST(IsoKoreanTest, DecodeCases) {
+TEST(Iso2022KrTest, DecodeCases) {
   for (const Case& c : kDecodeCases) {
     EXPECT_EQ(Hex(Decode(c.in)), Hex(c.out)) << c.why;
   }
 }
 
-TEST(IsoKoreanTest, NullInputWritesNothing) {
+TEST(Iso2022KrTest, NullInputWritesNothing) {
   DataBuffer out;
-  Korean().EncodeIso2022Kr(nullptr, 3, out);
-  Korean().DecodeIso2022Kr(nullptr, 3, out);
+  Iso2022Kr().Encode(nullptr, 3, out);
+  Iso2022Kr().Decode(nullptr, 3, out);
   EXPECT_EQ(out.Size(), 0u);
 }
 
 // Every KS X 1001 code (both bytes A1-FE) between ASCII bytes survives the
 // round trip, and the encoded form is 7-bit.
-TEST(IsoKoreanTest, EveryEucKrPairRoundTrips) {
+TEST(Iso2022KrTest, EveryEucKrPairRoundTrips) {
   for (uint32_t lead = 0xA1; lead <= 0xFE; ++lead) {
     for (uint32_t trail = 0xA1; trail <= 0xFE; ++trail) {
       const Bytes euc = {0x41, static_cast<uint8_t>(lead), static_cast<uint8_t>(trail), 0x0A};
@@ -78,7 +78,7 @@ TEST(IsoKoreanTest, EveryEucKrPairRoundTrips) {
 // Random bytes: nothing is read past the input (the sanitizer build checks).
 // Without the three control bytes, in either half of the code space, the
 // round trip gives the input back, less a lead byte left alone at the end.
-TEST(IsoKoreanTest, RandomInputRoundTripsWithinBounds) {
+TEST(Iso2022KrTest, RandomInputRoundTripsWithinBounds) {
   for (uint32_t seed = 1; seed <= 200; ++seed) {
     Bytes in = qvtest::RandomBytes(seed, seed % 67);
     Decode(in);

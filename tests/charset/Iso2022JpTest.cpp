@@ -1,5 +1,5 @@
-// ISO-2022-JP to and from Shift_JIS (class Japanese).
-#include "charset/Japanese.h"
+// ISO-2022-JP to and from Shift_JIS (class Iso2022Jp).
+#include "charset/Iso2022Jp.h"
 
 #include <gtest/gtest.h>
 
@@ -13,11 +13,11 @@ using qvtest::Bytes;
 using qvtest::Hex;
 
 Bytes Encode(const Bytes& in) {
-  return qvtest::Transformed(in, [](const uint8_t* p, uint32_t n, DataBuffer& out) { Japanese().EncodeIso2022Jp(p, n, out); });
+  return qvtest::Transformed(in, [](const uint8_t* p, uint32_t n, DataBuffer& out) { Iso2022Jp().Encode(p, n, out); });
 }
 
 Bytes Decode(const Bytes& in) {
-  return qvtest::Transformed(in, [](const uint8_t* p, uint32_t n, DataBuffer& out) { Japanese().DecodeIso2022Jp(p, n, out); });
+  return qvtest::Transformed(in, [](const uint8_t* p, uint32_t n, DataBuffer& out) { Iso2022Jp().Decode(p, n, out); });
 }
 
 using Case = qvtest::TransformCase;
@@ -48,7 +48,7 @@ const Case kEncodeCases[] = {
     {"an empty input writes nothing", {}, {}},
 };
 
-TEST(IsoJapaneseTest, EncodeCases) {
+TEST(Iso2022JpTest, EncodeCases) {
   for (const Case& c : kEncodeCases) {
     EXPECT_EQ(Hex(Encode(c.in)), Hex(c.out)) << c.why;
   }
@@ -70,23 +70,23 @@ const Case kDecodeCases[] = {
     {"an empty input writes nothing", {}, {}},
 };
 
-TEST(IsoJapaneseTest, DecodeCases) {
+TEST(Iso2022JpTest, DecodeCases) {
   for (const Case& c : kDecodeCases) {
     EXPECT_EQ(Hex(Decode(c.in)), Hex(c.out)) << c.why;
   }
 }
 
-TEST(IsoJapaneseTest, NullInputWritesNothing) {
+TEST(Iso2022JpTest, NullInputWritesNothing) {
   DataBuffer out;
-  Japanese().EncodeIso2022Jp(nullptr, 5, out);
-  Japanese().DecodeIso2022Jp(nullptr, 5, out);
+  Iso2022Jp().Encode(nullptr, 5, out);
+  Iso2022Jp().Decode(nullptr, 5, out);
   EXPECT_EQ(out.Size(), 0u);
 }
 
 // Every two-byte code of JIS X 0208's rows (lead bytes 81-9F and E0-EF,
 // trail bytes 40-7E and 80-FC) survives the round trip through ISO-2022-JP,
 // and what the encoder writes is 7-bit.
-TEST(IsoJapaneseTest, EveryShiftJisPairRoundTrips) {
+TEST(Iso2022JpTest, EveryShiftJisPairRoundTrips) {
   for (uint32_t lead = 0x81; lead <= 0xEF; ++lead) {
     if (lead > 0x9F && lead < 0xE0) continue;
     for (uint32_t trail = 0x40; trail <= 0xFC; ++trail) {
@@ -102,7 +102,7 @@ TEST(IsoJapaneseTest, EveryShiftJisPairRoundTrips) {
 // Every half-width katakana byte becomes the full-width character of the
 // same sound: decoding the result through code page 932 gives the unit that
 // the half-width byte's own unit (U+FF61-U+FF9F) stands for.
-TEST(IsoJapaneseTest, HalfWidthKatakanaBecomeFullWidth) {
+TEST(Iso2022JpTest, HalfWidthKatakanaBecomeFullWidth) {
   // The full-width units of U+FF61-U+FF9F in order (the sound marks as the
   // spacing marks U+309B and U+309C).
   const std::u16string kFull =
@@ -111,14 +111,14 @@ TEST(IsoJapaneseTest, HalfWidthKatakanaBecomeFullWidth) {
   ASSERT_EQ(kFull.size(), 63u);
   for (uint32_t h = 0xA1; h <= 0xDF; ++h) {
     uint8_t full[2];
-    EXPECT_EQ(Japanese().HalfToFullWidth(nullptr, 0, static_cast<uint8_t>(h), full), 0u);
+    EXPECT_EQ(Iso2022Jp().HalfToFullWidth(nullptr, 0, static_cast<uint8_t>(h), full), 0u);
     DataBuffer units;
     EXPECT_TRUE(DecodeTableCodePage(932, full, 2, units));
     EXPECT_EQ(Hex(qvtest::BytesOf(units)), Hex(qvtest::Utf16(kFull.substr(h - 0xA1, 1)))) << h;
   }
 }
 
-TEST(IsoJapaneseTest, HalfToFullWidthConsumesOnlyCombiningMarks) {
+TEST(Iso2022JpTest, HalfToFullWidthConsumesOnlyCombiningMarks) {
   struct MarkCase {
     uint8_t h;
     uint8_t next;
@@ -137,14 +137,14 @@ TEST(IsoJapaneseTest, HalfToFullWidthConsumesOnlyCombiningMarks) {
   };
   for (const MarkCase& c : cases) {
     uint8_t full[2];
-    EXPECT_EQ(Japanese().HalfToFullWidth(&c.next, 1, c.h, full), c.consumed) << int{c.h};
+    EXPECT_EQ(Iso2022Jp().HalfToFullWidth(&c.next, 1, c.h, full), c.consumed) << int{c.h};
     EXPECT_EQ(full[0] << 8 | full[1], c.full) << int{c.h};
   }
 }
 
 // Random bytes: nothing is read past the input (the sanitizer build checks),
 // and whatever the input, the encoder writes no half-width katakana.
-TEST(IsoJapaneseTest, RandomInputIsHandledWithinBounds) {
+TEST(Iso2022JpTest, RandomInputIsHandledWithinBounds) {
   for (uint32_t seed = 1; seed <= 200; ++seed) {
     const Bytes in = qvtest::RandomBytes(seed, seed % 67);
     for (uint8_t b : Encode(in)) ASSERT_FALSE(b >= 0xA1 && b <= 0xDF) << Hex(in);

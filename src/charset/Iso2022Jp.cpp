@@ -1,4 +1,4 @@
-#include "charset/Japanese.h"
+#include "charset/Iso2022Jp.h"
 
 #include "charset/ByteCollector.h"
 
@@ -83,7 +83,7 @@ class KanjiMode {
 
 }  // namespace
 
-uint32_t Japanese::HalfToFullWidth(const uint8_t* next, uint32_t remaining, uint8_t code,
+uint32_t Iso2022Jp::HalfToFullWidth(const uint8_t* next, uint32_t remaining, uint8_t code,
                                    uint8_t fullWidth[2]) const {
   const uint16_t pair = kFullWidth[code - 0xA1];
   fullWidth[0] = static_cast<uint8_t>(pair >> 8);
@@ -105,7 +105,7 @@ uint32_t Japanese::HalfToFullWidth(const uint8_t* next, uint32_t remaining, uint
   return 0;
 }
 
-void Japanese::EncodeIso2022Jp(const uint8_t* bytes, uint32_t length, DataBuffer& out) const {
+void Iso2022Jp::Encode(const uint8_t* bytes, uint32_t length, DataBuffer& out) const {
   if (!bytes || length == 0) return;
   Collector collector(out);
   KanjiMode kanji(collector);
@@ -140,7 +140,7 @@ void Japanese::EncodeIso2022Jp(const uint8_t* bytes, uint32_t length, DataBuffer
   collector.Finish();
 }
 
-void Japanese::DecodeIso2022Jp(const uint8_t* bytes, uint32_t length, DataBuffer& out) const {
+void Iso2022Jp::Decode(const uint8_t* bytes, uint32_t length, DataBuffer& out) const {
   if (!bytes || length == 0) return;
   Collector collector(out);
   bool kanji = false;
