@@ -53,10 +53,35 @@ const NamedCodePage* FindOwnCodePage(uint32_t codePage) {
 bool IsIso2022Jp(uint32_t codePage) { return codePage >= kIso2022Jp && codePage <= kIso2022JpShiftedKana; }
 
 // A capacity hint: room for `extra` more bytes, so that the appends of a
-// route do not regrow the buffer. Never more than the library's largest
-// block; the appends themselves decide what happens beyond it.
+// route do not regrow the buffer. None when that would pass the library's
+// largest block: the appends then grow the buffer as far as the text
+// needs, and give up at the limit (Stage) rather than take a block of
+// 2 GiB for a text that may never need it.
 void ReserveFor(DataBuffer& out, uint64_t extra) {
-  out.Reserve(static_cast<uint32_t>(std::min(uint64_t{out.Size()} + extra, kQvMaxBlock)));
+  const uint64_t wanted = uint64_t{out.Size()} + extra;
+  if (wanted <= kQvMaxBlock) out.Reserve(static_cast<uint32_t>(wanted));
+}
+
+// The most bytes any route writes, into its result or an intermediate
+// text, for one byte of input (UTF-7 writes up to 5 bytes for a unit, a
+// Shift_JIS byte may cost an ISO-2022 escape on either side), with room to
+// spare; and a little more for a short input's fixed costs (the ISO-2022-KR
+// header).
+constexpr uint64_t kMostBytesPerInputByte = 16;
+constexpr uint64_t kMostFixedBytes = 64;
+
+// An intermediate text, or a large conversion's result: it gives up rather
+// than pass the library's limit, and the route then fails.
+class Stage : public DataBuffer {
+ public:
+  Stage() { SetGivesUpBeyondLimit(); }
+};
+
+// A conversion that could not fit: false with nothing appended, and `out`
+// made to give up when it asked to be told this way.
+bool TooLarge(DataBuffer& out) {
+  if (out.GivesUpBeyondLimit()) out.GiveUp();
+  return false;
 }
 
 // A run of bytes and the code page they are in.
@@ -119,9 +144,10 @@ bool Route(const Text& from, uint32_t toCodePage, DataBuffer& out) {
     return Utf8Reference::Utf8ToUtf8(from.bytes, from.length, out);
   }
   // Two stages through UTF-16; the first stage's losses are not reported.
-  DataBuffer utf16;
+  Stage utf16;
   ReserveFor(utf16, uint64_t{from.length} * 2 + 4);
   Route(from, kUtf16, utf16);
+  if (utf16.HasGivenUp()) return TooLarge(out);
   return Route(Of(kUtf16, utf16), toCodePage, out);
 }
 
@@ -129,7 +155,32 @@ bool Route(const Text& from, uint32_t toCodePage, DataBuffer& out) {
 
 bool EncodingConvert::Convert(uint32_t fromCodePage, uint32_t toCodePage, const uint8_t* bytes,
                               uint32_t length, DataBuffer& out) const {
+  return ConvertWith(fromCodePage, toCodePage, bytes, length, out, Marks::kRead);
+}
+
+bool EncodingConvert::ConvertText(uint32_t fromCodePage, uint32_t toCodePage, const uint8_t* bytes,
+                                  uint32_t length, DataBuffer& out) const {
+  return ConvertWith(fromCodePage, toCodePage, bytes, length, out, Marks::kText);
+}
+
+// Most conversions cannot pass the limit, whatever the text, and write
+// straight into `out`. A larger one is gathered in a Stage first, so that
+// one that turns out too large appends nothing.
+bool EncodingConvert::ConvertWith(uint32_t fromCodePage, uint32_t toCodePage, const uint8_t* bytes,
+                                  uint32_t length, DataBuffer& out, Marks marks) const {
   if (!bytes || length == 0) return true;
+  if (uint64_t{out.Size()} + length * kMostBytesPerInputByte + kMostFixedBytes <= kQvMaxBlock) {
+    return Dispatch(fromCodePage, toCodePage, bytes, length, out, marks);
+  }
+  Stage result;
+  const bool lossless = Dispatch(fromCodePage, toCodePage, bytes, length, result, marks);
+  if (result.HasGivenUp() || result.Size() > kQvMaxBlock - out.Size()) return TooLarge(out);
+  out.Append(result.Data(), result.Size());
+  return lossless;
+}
+
+bool EncodingConvert::Dispatch(uint32_t fromCodePage, uint32_t toCodePage, const uint8_t* bytes,
+                               uint32_t length, DataBuffer& out, Marks marks) const {
   if (fromCodePage == toCodePage) {
     out.Append(bytes, length);
     return true;
@@ -139,37 +190,39 @@ bool EncodingConvert::Convert(uint32_t fromCodePage, uint32_t toCodePage, const 
   if (fromCodePage == kIso2022Kr) return FromIso2022(fromCodePage, kEucKr, toCodePage, bytes, length, out);
   switch (toCodePage) {
     case kUtf7:
-      return ToUtf7(fromCodePage, bytes, length, out);
+      return ToUtf7(fromCodePage, bytes, length, out, marks);
     case kUtf32:
     case kUtf32BigEndian:
-      return ToUtf32(fromCodePage, toCodePage == kUtf32BigEndian, bytes, length, out);
+      return ToUtf32(fromCodePage, toCodePage == kUtf32BigEndian, bytes, length, out, marks);
     case kUtf16BigEndian:
-      return ToUtf16BigEndian(fromCodePage, bytes, length, out);
+      return ToUtf16BigEndian(fromCodePage, bytes, length, out, marks);
     case kIso2022Kr:
-      return ToIso2022(fromCodePage, toCodePage, kEucKr, bytes, length, out);
+      return ToIso2022(fromCodePage, toCodePage, kEucKr, bytes, length, out, marks);
     default:
       break;
   }
-  if (IsIso2022Jp(toCodePage)) return ToIso2022(fromCodePage, toCodePage, kShiftJis, bytes, length, out);
-  return Core(fromCodePage, toCodePage, bytes, length, out);
+  if (IsIso2022Jp(toCodePage)) return ToIso2022(fromCodePage, toCodePage, kShiftJis, bytes, length, out, marks);
+  return Core(fromCodePage, toCodePage, bytes, length, out, marks);
 }
 
 bool EncodingConvert::FromIso2022(uint32_t fromCodePage, uint32_t viaCodePage, uint32_t toCodePage,
                                   const uint8_t* bytes, uint32_t length, DataBuffer& out) const {
-  DataBuffer via;
+  Stage via;
   if (fromCodePage == kIso2022Kr) {
     Iso2022Kr().Decode(bytes, length, via);
   } else {
     Iso2022Jp().Decode(bytes, length, via);
   }
+  if (via.HasGivenUp()) return TooLarge(out);
   if (via.Size() == 0) return true;
   return Convert(viaCodePage, toCodePage, via.Data(), via.Size(), out);
 }
 
 bool EncodingConvert::ToIso2022(uint32_t fromCodePage, uint32_t toCodePage, uint32_t viaCodePage,
-                                const uint8_t* bytes, uint32_t length, DataBuffer& out) const {
-  DataBuffer via;
-  const bool lossless = Core(fromCodePage, viaCodePage, bytes, length, via);
+                                const uint8_t* bytes, uint32_t length, DataBuffer& out, Marks marks) const {
+  Stage via;
+  const bool lossless = Core(fromCodePage, viaCodePage, bytes, length, via, marks);
+  if (via.HasGivenUp()) return TooLarge(out);
   if (via.Size() == 0) return lossless;
   if (toCodePage == kIso2022Kr) {
     Iso2022Kr().Encode(via.Data(), via.Size(), out);
@@ -179,18 +232,22 @@ bool EncodingConvert::ToIso2022(uint32_t fromCodePage, uint32_t toCodePage, uint
   return lossless;
 }
 
-bool EncodingConvert::ToUtf7(uint32_t fromCodePage, const uint8_t* bytes, uint32_t length,
-                             DataBuffer& out) const {
-  DataBuffer utf16;
-  if (!Core(fromCodePage, kUtf16, bytes, length, utf16)) return false;
+bool EncodingConvert::ToUtf7(uint32_t fromCodePage, const uint8_t* bytes, uint32_t length, DataBuffer& out,
+                             Marks marks) const {
+  Stage utf16;
+  const bool lossless = Core(fromCodePage, kUtf16, bytes, length, utf16, marks);
+  if (utf16.HasGivenUp()) return TooLarge(out);
+  if (!lossless) return false;
   Utf7Converter::Encode(utf16.Data(), utf16.Size(), out);
   return true;
 }
 
 bool EncodingConvert::ToUtf32(uint32_t fromCodePage, bool bigEndian, const uint8_t* bytes, uint32_t length,
-                              DataBuffer& out) const {
-  DataBuffer utf8;
-  if (!Core(fromCodePage, kUtf8, bytes, length, utf8)) return false;
+                              DataBuffer& out, Marks marks) const {
+  Stage utf8;
+  const bool lossless = Core(fromCodePage, kUtf8, bytes, length, utf8, marks);
+  if (utf8.HasGivenUp()) return TooLarge(out);
+  if (!lossless) return false;
   ReserveFor(out, uint64_t{utf8.Size()} * 4);
   return Utf32Converter::FromUtf8(utf8.Data(), utf8.Size(), bigEndian, out);
 }
@@ -198,24 +255,26 @@ bool EncodingConvert::ToUtf32(uint32_t fromCodePage, bool bigEndian, const uint8
 // The conversion to 1200 decides the result, as it does for a 1200 target:
 // a big-endian target loses nothing the little-endian one would keep.
 bool EncodingConvert::ToUtf16BigEndian(uint32_t fromCodePage, const uint8_t* bytes, uint32_t length,
-                                       DataBuffer& out) const {
-  DataBuffer utf16;
-  const bool lossless = Core(fromCodePage, kUtf16, bytes, length, utf16);
+                                       DataBuffer& out, Marks marks) const {
+  Stage utf16;
+  const bool lossless = Core(fromCodePage, kUtf16, bytes, length, utf16, marks);
+  if (utf16.HasGivenUp()) return TooLarge(out);
   SwapPairs(utf16.Data(), utf16.Size(), out);
   return lossless;
 }
 
 bool EncodingConvert::Core(uint32_t fromCodePage, uint32_t toCodePage, const uint8_t* bytes, uint32_t length,
-                           DataBuffer& out) const {
+                           DataBuffer& out, Marks marks) const {
   if (!bytes || length == 0) return true;
-  Text text = AfterByteOrderMark(Text{fromCodePage, bytes, length});
+  Text text{fromCodePage, bytes, length};
+  if (marks == Marks::kRead) text = AfterByteOrderMark(text);
   if (text.length == 0) return true;
   if (text.codePage == toCodePage) {
     out.Append(text.bytes, text.length);
     return true;
   }
   // The source becomes UTF-16LE or UTF-8.
-  DataBuffer normalised;
+  Stage normalised;
   bool lossless = true;
   switch (text.codePage) {
     case kUtf16BigEndian:
@@ -234,6 +293,7 @@ bool EncodingConvert::Core(uint32_t fromCodePage, uint32_t toCodePage, const uin
     default:
       break;
   }
+  if (normalised.HasGivenUp()) return TooLarge(out);
   if (text.length == 0) return lossless;
   return Route(text, toCodePage, out) && lossless;
 }

@@ -38,7 +38,12 @@
 //   - a route that is not to or from UTF-16 (UTF-8 or a table code page to
 //     UTF-8 or another table code page) runs in two stages through UTF-16,
 //     and only the second stage decides the result: what the first stage
-//     dropped does not make it false.
+//     dropped does not make it false;
+//   - a conversion whose intermediate text or result would not fit the
+//     library's 32-bit lengths (kQvMaxBlock) fails: false, nothing
+//     appended. When `out` gives up beyond the limit itself
+//     (DataBuffer::SetGivesUpBeyondLimit), it is then made to give up
+//     (HasGivenUp), so that its owner can tell this failure from a loss.
 #pragma once
 
 #include <cstdint>
@@ -54,6 +59,12 @@ class EncodingConvert {
 
   bool Convert(uint32_t fromCodePage, uint32_t toCodePage, const uint8_t* bytes, uint32_t length,
                DataBuffer& out) const;
+  // Convert for text that has no byte-order mark to read: the UTF-16LE of
+  // the automation interfaces and the 8-bit forms made from it. A leading
+  // FF FE, FE FF or EF BB BF is the character U+FEFF or U+FFFE, converted
+  // like any other, and never changes the byte order of what follows.
+  bool ConvertText(uint32_t fromCodePage, uint32_t toCodePage, const uint8_t* bytes, uint32_t length,
+                   DataBuffer& out) const;
   // Convert from / to the ANSI code page as it is at the moment of the call.
   bool ConvertFromAnsi(uint32_t toCodePage, const uint8_t* bytes, uint32_t length, DataBuffer& out) const;
   bool ConvertToAnsi(uint32_t fromCodePage, const uint8_t* bytes, uint32_t length, DataBuffer& out) const;
@@ -74,16 +85,27 @@ class EncodingConvert {
   static const char* CodePageName(uint32_t codePage);
 
  private:
+  // Whether the source's byte-order mark is read (Convert) or is text
+  // (ConvertText).
+  enum class Marks { kRead, kText };
+
+  // Convert or ConvertText; decides whether the output can pass the limit.
+  bool ConvertWith(uint32_t fromCodePage, uint32_t toCodePage, const uint8_t* bytes, uint32_t length,
+                   DataBuffer& out, Marks marks) const;
+  // The routes by source and target.
+  bool Dispatch(uint32_t fromCodePage, uint32_t toCodePage, const uint8_t* bytes, uint32_t length,
+                DataBuffer& out, Marks marks) const;
   // The conversion after the ISO-2022 and target-specific routes: byte-order
   // marks, normalisation of the source, and the route through UTF-16.
   bool Core(uint32_t fromCodePage, uint32_t toCodePage, const uint8_t* bytes, uint32_t length,
-            DataBuffer& out) const;
-  bool ToUtf7(uint32_t fromCodePage, const uint8_t* bytes, uint32_t length, DataBuffer& out) const;
+            DataBuffer& out, Marks marks) const;
+  bool ToUtf7(uint32_t fromCodePage, const uint8_t* bytes, uint32_t length, DataBuffer& out, Marks marks) const;
   bool ToUtf32(uint32_t fromCodePage, bool bigEndian, const uint8_t* bytes, uint32_t length,
-               DataBuffer& out) const;
-  bool ToUtf16BigEndian(uint32_t fromCodePage, const uint8_t* bytes, uint32_t length, DataBuffer& out) const;
+               DataBuffer& out, Marks marks) const;
+  bool ToUtf16BigEndian(uint32_t fromCodePage, const uint8_t* bytes, uint32_t length, DataBuffer& out,
+                        Marks marks) const;
   bool ToIso2022(uint32_t fromCodePage, uint32_t toCodePage, uint32_t viaCodePage, const uint8_t* bytes,
-                 uint32_t length, DataBuffer& out) const;
+                 uint32_t length, DataBuffer& out, Marks marks) const;
   bool FromIso2022(uint32_t fromCodePage, uint32_t viaCodePage, uint32_t toCodePage, const uint8_t* bytes,
                    uint32_t length, DataBuffer& out) const;
 };

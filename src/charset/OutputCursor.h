@@ -44,7 +44,7 @@ class OutputCursor {
   void Renew(uint32_t count) {
     out_.Commit(static_cast<uint32_t>(next_ - start_));
     start_ = next_ = out_.Claim(count < kLeastClaim ? kLeastClaim : count);
-    end_ = start_ + (out_.Capacity() - out_.Size());
+    end_ = start_ + out_.ClaimedRoom();
   }
 
   DataBuffer& out_;

@@ -13,8 +13,12 @@ using namespace qv::codepage;
 // Room a buffer made from UTF-16 text keeps behind its content.
 constexpr uint64_t kSpareBytes = 6;
 
+// A BSTR is UTF-16LE whatever its first unit: a leading U+FFFE is a
+// character (which no ANSI code page has), not a mark that makes the rest
+// big-endian.
 void ToAnsi(BSTR text, DataBuffer& out) {
-  EncodingConvert().ConvertToAnsi(kUtf16, reinterpret_cast<const uint8_t*>(text), SysStringByteLen(text), out);
+  EncodingConvert().ConvertText(kUtf16, EncodingConvert::AnsiCodePage(), reinterpret_cast<const uint8_t*>(text),
+                                SysStringByteLen(text), out);
 }
 
 }  // namespace

@@ -5,7 +5,10 @@
 // StringBuffer lives in the core layer, below the conversion engine, so
 // these operations are kept here, beside the engine, and take the buffer as
 // an argument. Characters the ANSI code page cannot represent are dropped on
-// the way in; nothing is reported.
+// the way in; nothing is reported. A BSTR is text, never a file: a leading
+// U+FEFF or U+FFFE is converted as a character (EncodingConvert::ConvertText),
+// while 8-bit text coming back keeps the engine's rules for a leading UTF-8
+// mark (content read from files has them).
 #pragma once
 
 #include "automation/Automation.h"

@@ -1,5 +1,7 @@
 #include "charset/XString.h"
 
+#include <cstring>
+
 #include "charset/CodePages.h"
 #include "charset/EncodingConvert.h"
 
@@ -11,8 +13,10 @@ constexpr uint8_t kWideTerminator[2] = {0, 0};
 
 const uint8_t* BytesOf(const StringBuffer& form) { return reinterpret_cast<const uint8_t*>(form.GetText()); }
 
+// Every form is the text itself, so nothing at its start is a byte-order
+// mark (ConvertText).
 bool Convert(uint32_t from, uint32_t to, const StringBuffer& form, DataBuffer& out) {
-  return EncodingConvert().Convert(from, to, BytesOf(form), form.Length(), out);
+  return EncodingConvert().ConvertText(from, to, BytesOf(form), form.Length(), out);
 }
 
 }  // namespace
@@ -41,12 +45,17 @@ void XString::SetEightBit(StringBuffer& form, bool& valid, const char* text) {
   valid = true;
 }
 
-void XString::SetAnsi(const char* text) {
-  if (!text || !*text) {
+void XString::SetAnsi(const char* text) { SetAnsi(text, text ? static_cast<uint32_t>(std::strlen(text)) : 0); }
+
+void XString::SetAnsi(const char* text, uint32_t length) {
+  if (!text || length == 0) {
     Clear();
     return;
   }
-  SetEightBit(ansi_, ansiValid_, text);
+  EmptyForms(false);
+  ansi_.AppendBytes(text, static_cast<int32_t>(length));
+  ansi_.Shrink();
+  ansiValid_ = true;
   ansiStatus_ = kRepresentable;
 }
 
@@ -83,7 +92,7 @@ void XString::SetBstr(BSTR text) {
 bool XString::ConvertWide(uint32_t toCodePage, DataBuffer& out) const {
   // Size above 3: at least one unit besides the terminator.
   if (utf16_.Size() <= 3) return true;
-  return EncodingConvert().Convert(kUtf16, toCodePage, utf16_.Data(), utf16_.Size() - 2, out);
+  return EncodingConvert().ConvertText(kUtf16, toCodePage, utf16_.Data(), utf16_.Size() - 2, out);
 }
 
 void XString::Fill(StringBuffer& form, const DataBuffer& bytes) {
@@ -158,7 +167,9 @@ BSTR XString::ToBstr() {
 }
 
 int32_t XString::GetLength() {
-  if (ansiValid_) return static_cast<int32_t>(ansi_.Length());
+  // NOTE: an ANSI form that IsAnsiRepresentable found lossy is valid but is
+  // not the text: "日本" under code page 1252 leaves it empty.
+  if (ansiValid_ && ansiStatus_ != kNotRepresentable) return static_cast<int32_t>(ansi_.Length());
   return static_cast<int32_t>(WideUnitCount());
 }
 

@@ -32,6 +32,8 @@ class XString : public QuorvelObject {
   void Clear();
   // A null or empty text clears. SetAnsi takes the text as representable.
   void SetAnsi(const char* text);
+  // The `length` bytes of `text`, embedded 0 bytes included.
+  void SetAnsi(const char* text, uint32_t length);
   void SetUtf8(const char* text);
   void SetWide(const OLECHAR* text);
   // All of the BSTR's code units, embedded 0 units included.
@@ -45,8 +47,9 @@ class XString : public QuorvelObject {
   // A new BSTR of the UTF-16 form without its terminator (zero-length,
   // never null, for an empty text); the caller owns it.
   BSTR ToBstr();
-  // The ANSI form's length in bytes when that form is valid, else the
-  // number of UTF-16 code units.
+  // The ANSI form's length in bytes when that form is valid and holds the
+  // text (not the lossy form IsAnsiRepresentable leaves), else the number
+  // of UTF-16 code units; so a lossy form never makes a text look empty.
   int32_t GetLength();
   bool IsAnsiRepresentable();
 

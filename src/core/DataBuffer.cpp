@@ -112,11 +112,21 @@ void BytesToVariant(VARIANT* out, const uint8_t* bytes, uint32_t count) {
 
 }  // namespace
 
-DataBuffer::DataBuffer() : tag_(kValidTag), borrowed_(false), data_(nullptr), size_(0), capacity_(0) {}
+DataBuffer::DataBuffer()
+    : tag_(kValidTag),
+      borrowed_(false),
+      data_(nullptr),
+      size_(0),
+      capacity_(0),
+      givesUp_(false),
+      hasGivenUp_(false),
+      spare_(nullptr),
+      spareSize_(0) {}
 
 DataBuffer::~DataBuffer() {
   CheckTag();
   FreeOwnedBlock();
+  QvFree(spare_);
   // NOTE: written as volatile because the object's lifetime ends here and an
   // optimiser may drop a plain store as dead; the cleared tag is what makes a
   // later use of this memory stop the process.
@@ -162,7 +172,7 @@ void DataBuffer::Clear() {
 
 void DataBuffer::Reserve(uint32_t capacity) {
   CheckTag();
-  if (capacity_ < capacity) Reallocate(capacity);
+  if (capacity_ < capacity && !hasGivenUp_) Reallocate(capacity);
 }
 
 void DataBuffer::Reallocate(uint32_t capacity) {
@@ -177,14 +187,44 @@ void DataBuffer::Reallocate(uint32_t capacity) {
   borrowed_ = false;
 }
 
-void DataBuffer::GrowFor(uint32_t count) {
+void DataBuffer::SetGivesUpBeyondLimit() {
+  CheckTag();
+  givesUp_ = true;
+}
+
+bool DataBuffer::GivesUpBeyondLimit() const {
+  CheckTag();
+  return givesUp_;
+}
+
+void DataBuffer::GiveUp() {
+  CheckTag();
+  PassLimit();
+}
+
+bool DataBuffer::HasGivenUp() const {
+  CheckTag();
+  return hasGivenUp_;
+}
+
+void DataBuffer::PassLimit() {
+  if (!givesUp_) QvCheckedSize(kQvMaxBlock + 1);  // stops the process
+  hasGivenUp_ = true;
+}
+
+bool DataBuffer::GrowFor(uint32_t count) {
+  if (hasGivenUp_) return false;
   const uint64_t needed = uint64_t{size_} + count;
-  if (needed <= capacity_) return;
-  QvCheckedSize(needed);
+  if (needed <= capacity_) return true;
+  if (needed > kQvMaxBlock) {
+    PassLimit();
+    return false;
+  }
   // The slack is cut short at the largest block rather than refusing a size
   // that itself fits.
   const uint64_t wanted = uint64_t{size_} + std::max(count, kGrowthSlack);
   Reallocate(static_cast<uint32_t>(std::min(wanted, kQvMaxBlock)));
+  return true;
 }
 
 bool DataBuffer::HoldsContent(const uint8_t* bytes) const {
@@ -194,8 +234,7 @@ bool DataBuffer::HoldsContent(const uint8_t* bytes) const {
 
 void DataBuffer::AppendByte(uint8_t byte) {
   CheckTag();
-  GrowFor(1);
-  data_[size_++] = byte;
+  if (GrowFor(1)) data_[size_++] = byte;
 }
 
 void DataBuffer::Append(const void* bytes, uint32_t count) {
@@ -206,10 +245,10 @@ void DataBuffer::Append(const void* bytes, uint32_t count) {
   // source is found again by its offset.
   if (HoldsContent(source)) {
     const uint32_t offset = static_cast<uint32_t>(source - data_);
-    GrowFor(count);
+    if (!GrowFor(count)) return;
     source = data_ + offset;
-  } else {
-    GrowFor(count);
+  } else if (!GrowFor(count)) {
+    return;
   }
   std::memcpy(data_ + size_, source, count);
   size_ += count;
@@ -218,20 +257,34 @@ void DataBuffer::Append(const void* bytes, uint32_t count) {
 uint8_t* DataBuffer::Claim(uint32_t count) {
   CheckTag();
   const uint64_t needed = uint64_t{size_} + count;
-  if (borrowed_ || needed > capacity_) {
-    QvCheckedSize(needed);
-    // Claims come in pieces; growing by half keeps a long output from being
-    // copied again for every piece.
-    const uint64_t grown = std::min(uint64_t{capacity_} + capacity_ / 2, kQvMaxBlock);
-    Reallocate(static_cast<uint32_t>(std::max(needed, grown)));
+  if (!hasGivenUp_ && (borrowed_ || needed > capacity_)) {
+    if (needed > kQvMaxBlock) {
+      PassLimit();
+    } else {
+      // Claims come in pieces; growing by half keeps a long output from
+      // being copied again for every piece.
+      const uint64_t grown = std::min(uint64_t{capacity_} + capacity_ / 2, kQvMaxBlock);
+      Reallocate(static_cast<uint32_t>(std::max(needed, grown)));
+    }
   }
-  return data_ + size_;
+  if (!hasGivenUp_) return data_ + size_;
+  if (spareSize_ < count) {
+    QvFree(spare_);
+    spareSize_ = std::max(count, kGrowthSlack);
+    spare_ = static_cast<uint8_t*>(QvAlloc(spareSize_));
+  }
+  return spare_;
 }
 
 void DataBuffer::Commit(uint32_t count) {
   CheckTag();
-  if (count > capacity_ - size_) QvFatal("DataBuffer::Commit beyond the claimed room");
-  size_ += count;
+  if (count > ClaimedRoom()) QvFatal("DataBuffer::Commit beyond the claimed room");
+  if (!hasGivenUp_) size_ += count;
+}
+
+uint32_t DataBuffer::ClaimedRoom() const {
+  CheckTag();
+  return hasGivenUp_ ? spareSize_ : capacity_ - size_;
 }
 
 void DataBuffer::AppendWideText(const OLECHAR* text) {

@@ -6,7 +6,8 @@
 // Invariants: size <= capacity; data is null only while capacity is 0.
 // Every operation checks the validity tag 0xDB. Appends grow the block by at
 // least 20,000 bytes at a time; a size that would not fit the library's
-// 32-bit lengths stops the process as running out of memory does.
+// 32-bit lengths stops the process as running out of memory does, unless
+// the buffer was told to give up instead (SetGivesUpBeyondLimit).
 #pragma once
 
 #include <cstdint>
@@ -38,9 +39,25 @@ class DataBuffer {
   // writes its output in place: Claim returns where to write (in an owned
   // block, which grows by at least half its capacity when short), and
   // Commit then adds the bytes written, at most those claimed, to the
-  // content. The pointer is good until the next change of the buffer.
+  // content. The pointer is good until the next change of the buffer, and
+  // ClaimedRoom bytes may be written there (at least `count`).
   uint8_t* Claim(uint32_t count);
   void Commit(uint32_t count);
+  uint32_t ClaimedRoom() const;
+
+  // A content that would pass the library's largest block (kQvMaxBlock)
+  // stops the process by default. A buffer set to give up stops growing
+  // instead: it keeps the content it had, HasGivenUp becomes true, and from
+  // then on appends are dropped and Claim gives room in a spare block whose
+  // bytes are thrown away, so a producer writing through Claim runs to its
+  // end unchanged. GiveUp makes it give up at once, for a producer that
+  // learns its output will not fit. The conversion engine works in such
+  // buffers, so that a conversion too large for the 32-bit lengths fails
+  // instead of stopping the process.
+  void SetGivesUpBeyondLimit();
+  bool GivesUpBeyondLimit() const;
+  void GiveUp();
+  bool HasGivenUp() const;
   // The UTF-16 code units of a NUL-terminated text and its 2-byte terminator;
   // a null text appends two 0 bytes.
   void AppendWideText(const OLECHAR* text);
@@ -70,8 +87,10 @@ class DataBuffer {
   void CheckTag() const;
   void FreeOwnedBlock();
   void Adopt(const void* block, uint32_t count, bool borrowed);
-  // Makes room for `count` more bytes.
-  void GrowFor(uint32_t count);
+  // Makes room for `count` more bytes; false when the buffer has given up.
+  bool GrowFor(uint32_t count);
+  // The content would pass the limit: give up, or stop the process.
+  void PassLimit();
   bool HoldsContent(const uint8_t* bytes) const;
 
   uint8_t tag_;
@@ -79,4 +98,9 @@ class DataBuffer {
   uint8_t* data_;
   uint32_t size_;
   uint32_t capacity_;
+  bool givesUp_;
+  bool hasGivenUp_;
+  // Where claims go once the buffer has given up.
+  uint8_t* spare_;
+  uint32_t spareSize_;
 };

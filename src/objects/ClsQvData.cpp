@@ -115,7 +115,12 @@ void ClsQvData::SetContentType(BSTR text) { Store(contentType_, text); }
 
 BSTR ClsQvData::Filename() { return fileName_.ToBstr(); }
 
-void ClsQvData::SetFilename(BSTR text) { fileName_.SetAnsi(Ansi(text)->GetText()); }
+void ClsQvData::SetFilename(BSTR text) {
+  // All of the converted bytes, as Description and ContentType keep them: a
+  // U+0000 in the name stays in the field (opening such a name is refused).
+  const std::unique_ptr<StringBuffer> ansi = Ansi(text);
+  fileName_.SetAnsi(ansi->GetText(), ansi->Length());
+}
 
 BSTR ClsQvData::Version() { return Utf16(kVersion); }
 
@@ -183,7 +188,13 @@ BSTR ClsQvData::GetSubString(int32_t index, int32_t numChars) const {
   return LinesOut(content_.Data() + start, count);
 }
 
-void ClsQvData::RememberFileName(XString& name) { fileName_.SetUtf8(name.GetUtf8()); }
+void ClsQvData::RememberFileName(XString& name) {
+  // Every unit of the name, so that it reads back as it was given (its
+  // UTF-8 form would end at a U+0000).
+  const BSTR units = name.ToBstr();
+  fileName_.SetBstr(units);
+  SysFreeString(units);
+}
 
 int32_t ClsQvData::LoadFile(BSTR filename) {
   XString name;

@@ -130,7 +130,7 @@ class ClsQvData {
   int32_t base64LineLength_ = kDefaultBase64LineLength;
   StringBuffer description_;
   StringBuffer contentType_;
-  // Set in the form the name came in: ANSI from a put, UTF-8 from a file
+  // Set in the form the name came in: ANSI from a put, UTF-16 from a file
   // member; XString converts it back either way.
   XString fileName_;
   Logger log_;

@@ -121,7 +121,7 @@ TEST(XStringTest, RepresentabilityIsAnsweredOnceAndKept) {
   // The UTF-16 form still holds the whole text.
   TestBstr back = TestBstr::Adopt(text.ToBstr());
   EXPECT_EQ(back.Text(), u"x\u03B1y");
-  EXPECT_EQ(text.GetLength(), 2);  // the ANSI form is valid now
+  EXPECT_EQ(text.GetLength(), 3);  // the text's length, not the lossy form's
 
   XString utf8;
   utf8.SetUtf8("\xCE\xB1");
