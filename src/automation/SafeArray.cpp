@@ -79,12 +79,18 @@ SAFEARRAY* NewDescriptor(VARTYPE vt, UINT dims) {
   return array;
 }
 
+// Any empty dimension makes the array empty, wherever it comes among the
+// bounds: a partial product of the others may be far beyond the limit.
 uint64_t ElementCount(const SAFEARRAY* array) {
+  for (USHORT i = 0; i < array->cDims; ++i) {
+    if (array->rgsabound[i].cElements == 0) return 0;
+  }
+  const uint64_t most = kMaxDataBytes / (array->cbElements == 0 ? 1 : array->cbElements);
   uint64_t count = 1;
-  for (USHORT i = 0; i < array->cDims && count != 0; ++i) {
+  for (USHORT i = 0; i < array->cDims; ++i) {
     count *= array->rgsabound[i].cElements;
     // Stop before the product can overflow; the caller rejects it anyway.
-    if (count * array->cbElements > kMaxDataBytes) return kMaxDataBytes + 1;
+    if (count > most) return kMaxDataBytes + 1;
   }
   return count;
 }

@@ -85,13 +85,22 @@ bool HoldsPointers(const SAFEARRAY* array) {
   return (array->fFeatures & (FADF_BSTR | FADF_UNKNOWN | FADF_DISPATCH | FADF_VARIANT | FADF_RECORD)) != 0;
 }
 
-// Element bytes of the whole array, checked against the library's limit.
+// Element bytes of the whole array: the element size times every
+// dimension's count, so any empty dimension makes 0, in whichever order the
+// bounds come (a partial product may pass the limit before the 0 is met).
+// A product beyond the library's block size is not bytes the array can
+// really hold (a 32-bit process has no room for them, and no content may be
+// that long): such an inconsistent descriptor gives no bytes either.
 uint32_t ArrayBytes(const SAFEARRAY* array) {
-  uint64_t bytes = array->cbElements;
-  // The bounds are stored in reverse dimension order, which does not matter
-  // for the product; every step is checked so the product cannot overflow.
   for (USHORT i = 0; i < array->cDims; ++i) {
-    bytes = QvCheckedSize(bytes * array->rgsabound[i].cElements);
+    if (array->rgsabound[i].cElements == 0) return 0;
+  }
+  // Each factor is below 2^32 and the product so far at most the limit,
+  // so the 64-bit product cannot wrap.
+  uint64_t bytes = array->cbElements;
+  for (USHORT i = 0; i < array->cDims; ++i) {
+    bytes *= array->rgsabound[i].cElements;
+    if (bytes > kQvMaxBlock) return 0;
   }
   return static_cast<uint32_t>(bytes);
 }
@@ -306,6 +315,7 @@ void DataBuffer::AppendSafeArray(SAFEARRAY* array) {
   if (!array || SafeArrayGetElemsize(array) == 0 || SafeArrayGetDim(array) == 0) return;
   if (HoldsPointers(array)) return;
   const uint32_t bytes = ArrayBytes(array);
+  if (bytes == 0) return;
   void* data = nullptr;
   if (FAILED(SafeArrayAccessData(array, &data))) return;
   Append(data, bytes);

@@ -48,6 +48,23 @@ TEST(SafeArrayTest, NoArrayWithoutDimensions) {
   EXPECT_EQ(SafeArrayCreate(VT_UI1, 0, &bound), nullptr);
 }
 
+// Regression: the count of elements stopped at the first empty dimension
+// it met, so with the empty one given first the product of the others
+// (2^32 bytes) passed the limit and such an array could not be created.
+TEST(SafeArrayTest, AnEmptyDimensionAnywhereMakesAnEmptyArray) {
+  for (const qvtest::EmptyArrayShape& shape : qvtest::EmptyArrayShapes()) {
+    SCOPED_TRACE(shape.name);
+    SAFEARRAY* array = qvtest::CreateShape(shape);
+    ASSERT_NE(array, nullptr);
+    EXPECT_EQ(SafeArrayGetDim(array), shape.bounds.size());
+    SAFEARRAY* copy = nullptr;
+    EXPECT_EQ(SafeArrayCopy(array, &copy), S_OK);
+    EXPECT_NE(copy, nullptr);
+    EXPECT_EQ(SafeArrayDestroy(copy), S_OK);
+    EXPECT_EQ(SafeArrayDestroy(array), S_OK);
+  }
+}
+
 TEST(SafeArrayTest, BoundsAreReportedFirstDimensionFirst) {
   SAFEARRAYBOUND bounds[] = {{2, -1}, {3, 5}};
   SAFEARRAY* array = SafeArrayCreate(VT_I4, 2, bounds);

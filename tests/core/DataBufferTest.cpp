@@ -433,19 +433,54 @@ TEST(DataBufferDeathTest, SizeBeyondTheLimitStops) {
         buffer.Append(shown, 0x20);
       },
       "size exceeds");
+}
 
-  // A descriptor claiming 2^16 elements of 2^16 bytes: 4 GiB, 0 in 32 bits.
-  SAFEARRAY huge = {};
-  huge.cDims = 1;
-  huge.cbElements = 0x10000;
-  huge.pvData = shown;
-  huge.rgsabound[0] = {0x10000, 0};
-  EXPECT_DEATH(
-      {
-        DataBuffer buffer;
-        buffer.AppendSafeArray(&huge);
-      },
-      "size exceeds");
+// Regression: the byte count of an array checked each partial product of
+// its counts with the fatal size check, so an array with no elements whose
+// empty dimension came last in the stored bounds stopped the process.
+TEST(DataBufferTest, ArraysWithAnEmptyDimensionAppendNothing) {
+  for (const qvtest::EmptyArrayShape& shape : qvtest::EmptyArrayShapes()) {
+    SCOPED_TRACE(shape.name);
+    SAFEARRAY* array = qvtest::CreateShape(shape);
+    ASSERT_NE(array, nullptr);
+    DataBuffer buffer;
+    buffer.Append("ab", 2);
+    buffer.AppendSafeArray(array);
+    VARIANT value;
+    VariantInit(&value);
+    value.vt = VT_ARRAY | shape.vt;
+    value.parray = array;
+    buffer.AppendVariant(value);
+    EXPECT_EQ(Hex(Content(buffer)), "61 62");
+    SafeArrayDestroy(array);
+  }
+}
+
+// A descriptor whose counts claim more bytes than any content may hold
+// cannot really hold them: it gives no bytes, and the process goes on.
+TEST(DataBufferTest, ArraysClaimingMoreThanTheLimitAppendNothing) {
+  static uint8_t shown[16];
+  struct Case {
+    const char* name;
+    ULONG elementSize;
+    ULONG count;
+  };
+  const Case cases[] = {
+      {"2^16 elements of 2^16 bytes: 4 GiB, 0 in 32 bits", 0x10000, 0x10000},
+      {"one byte past the limit", 1, static_cast<ULONG>(kQvMaxBlock + 1)},
+      {"2^32 - 1 elements of 8 bytes", 8, 0xFFFFFFFFu},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SAFEARRAY huge = {};
+    huge.cDims = 1;
+    huge.cbElements = c.elementSize;
+    huge.pvData = shown;
+    huge.rgsabound[0] = {c.count, 0};
+    DataBuffer buffer;
+    buffer.AppendSafeArray(&huge);
+    EXPECT_EQ(buffer.Size(), 0u);
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "objects/VariantBytes.h"
+#include "support/SafeArrayBytes.h"
 #include "support/TestDispatch.h"
 #include "support/TestSupport.h"
 #include "support/VariantValues.h"
@@ -233,6 +234,24 @@ TEST_F(ClsQvDataTest, LoadBinaryTakesAMultiDimensionalArrayWhole) {
   data_.LoadBinary(value);
   EXPECT_EQ(data_.NumBytes(), 12);
   VariantClear(&value);
+}
+
+// Regression: an array with no elements whose other dimensions multiply
+// beyond 4 GiB stopped the process (exit 3 under Wine) instead of emptying
+// the content, depending on the order of its dimensions.
+TEST_F(ClsQvDataTest, LoadBinaryOfAnEmptyMultiDimensionalArrayEmptiesTheContent) {
+  for (const qvtest::EmptyArrayShape& shape : qvtest::EmptyArrayShapes()) {
+    SCOPED_TRACE(shape.name);
+    Load({1, 2, 3});
+    VARIANT value;
+    VariantInit(&value);
+    value.vt = VT_ARRAY | shape.vt;
+    value.parray = qvtest::CreateShape(shape);
+    ASSERT_NE(value.parray, nullptr);
+    data_.LoadBinary(value);
+    EXPECT_EQ(data_.NumBytes(), 0);
+    VariantClear(&value);
+  }
 }
 
 VARIANT Object(IDispatch* object) {
