@@ -99,6 +99,81 @@ TEST_F(ClsQvDataFileTest, SavedFilesLoadBackAndTheFileNameReadsBackAsGiven) {
   EXPECT_EQ(Utf8Of(data_.Filename()), "");  // a put goes through the ANSI code page
 }
 
+// The current directory for the life of the scope.
+class CurrentDirScope {
+ public:
+  explicit CurrentDirScope(const std::filesystem::path& dir) : saved_(std::filesystem::current_path()) {
+    std::filesystem::current_path(dir);
+  }
+  ~CurrentDirScope() { std::filesystem::current_path(saved_); }
+  CurrentDirScope(const CurrentDirScope&) = delete;
+  CurrentDirScope& operator=(const CurrentDirScope&) = delete;
+
+ private:
+  std::filesystem::path saved_;
+};
+
+// Regression: a name made only of characters the ANSI code page lacks left
+// an empty lossy ANSI form behind the representability check, and the
+// loader took its length for the name's: the file was saved, but loading
+// it logged "Cannot open file, filename is empty.".
+TEST_F(ClsQvDataFileTest, ANameWithNoCharacterOfTheAnsiCodePageLoadsBack) {
+  const struct {
+    uint32_t codePage;
+    const char* leaf;
+  } cases[] = {{1252, "日本"}, {1252, "αβγ"}, {1252, "한국"}, {932, "한국"}};
+  const CurrentDirScope inScratch(dir_.Root());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.codePage) + " " + c.leaf);
+    qvtest::HooksScope scope;
+    scope.SetAnsiCodePage(c.codePage);
+    ClsQvData saver, loader;
+    saver.LoadString(Bstr("saved").Get());
+    EXPECT_EQ(saver.SaveToFile(Bstr(c.leaf).Get()), 1) << Utf8Of(saver.LastErrorText());
+    EXPECT_TRUE(dir_.Exists(c.leaf));
+    EXPECT_EQ(loader.LoadFile(Bstr(c.leaf).Get()), 1) << Utf8Of(loader.LastErrorText());
+    EXPECT_EQ(loader.NumBytes(), 5);
+    EXPECT_EQ(Utf8Of(loader.Filename()), c.leaf);
+    // A file the client made itself, too.
+    const std::string own = std::string(c.leaf) + c.leaf;
+    dir_.Write(own, "own");
+    EXPECT_EQ(loader.LoadFile(Bstr(own).Get()), 1) << Utf8Of(loader.LastErrorText());
+    EXPECT_EQ(loader.NumBytes(), 3);
+  }
+}
+
+// Regression: the file name went to UTF-8 through the reader that honours
+// byte-order marks, so after SaveToFile of U+FFFE "note.txt" (which wrote
+// the right file) `filename` read back the name byte-swapped.
+TEST_F(ClsQvDataFileTest, ANameBeginningWithAByteOrderCharacterReadsBackAsGiven) {
+  const CurrentDirScope inScratch(dir_.Root());
+  for (const char* leaf : {"\xEF\xBF\xBEnote.txt", "\xEF\xBB\xBFnote.txt"}) {
+    SCOPED_TRACE(leaf);
+    ClsQvData data;
+    data.LoadString(Bstr("n").Get());
+    EXPECT_EQ(data.SaveToFile(Bstr(leaf).Get()), 1);
+    EXPECT_TRUE(dir_.Exists(leaf));
+    EXPECT_EQ(Utf8Of(data.Filename()), leaf);
+    EXPECT_EQ(data.LoadFile(Bstr(leaf).Get()), 1);
+    EXPECT_EQ(Utf8Of(data.Filename()), leaf);
+    // A failure logs the name as it is, too.
+    EXPECT_EQ(data.LoadFile(Bstr(std::string(leaf) + ".gone").Get()), 0);
+    const std::string log = Utf8Of(data.LastErrorText());
+    EXPECT_NE(log.find(std::string("utf8Filename: ") + leaf + ".gone\r\n"), std::string::npos) << log;
+  }
+}
+
+// Regression: the file members kept the name's UTF-8 form, which ends at a
+// U+0000, so `filename` lost what followed it. The name is still refused.
+TEST_F(ClsQvDataFileTest, ANameWithANulIsRefusedButKeptWhole) {
+  const std::string name = dir_.Name(std::string("ab\0cd", 5));
+  EXPECT_EQ(LoadFile(name), 0);
+  EXPECT_EQ(Bstr::Taken(data_.Filename()).Units(), Bstr(name).Units());
+  EXPECT_EQ(SaveToFile(name), 0);
+  EXPECT_EQ(Bstr::Taken(data_.Filename()).Units(), Bstr(name).Units());
+  EXPECT_FALSE(dir_.Exists("ab"));
+}
+
 TEST_F(ClsQvDataFileTest, AFailedSaveLeavesItsRecordsAndZero) {
   data_.LoadString(Bstr("x").Get());
   const std::string name = dir_.Name("gone/out.txt");

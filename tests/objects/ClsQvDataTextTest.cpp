@@ -68,6 +68,52 @@ TEST_F(ClsQvDataTextTest, StringPropertiesKeepWhatTheAnsiCodePageCanHold) {
   EXPECT_EQ(Utf8Of(data_.ContentType()), "x");
 }
 
+// Regression: the file-name put stored its ANSI form only up to the first
+// 0 byte, so "ab" U+0000 "cd" read back as "ab", while the other two
+// string properties kept all five characters.
+TEST_F(ClsQvDataTextTest, StringPropertiesKeepAnEmbeddedNulAlike) {
+  const std::string withNul("ab\0cd", 5);
+  data_.SetDescription(Bstr(withNul).Get());
+  data_.SetContentType(Bstr(withNul).Get());
+  data_.SetFilename(Bstr(withNul).Get());
+  for (BSTR text : {data_.Description(), data_.ContentType(), data_.Filename()}) {
+    EXPECT_EQ(Bstr::Taken(text).Units(), std::u16string(u"ab\0cd", 5));
+  }
+}
+
+// Regression: text from a script went to the ANSI code page through the
+// UTF-16 reader that honours byte-order marks, so a leading U+FFFE made the
+// rest big-endian: "Hello" became nothing under 1252 and CJK under 65001.
+// A BSTR is UTF-16LE whatever it begins with; U+FEFF and U+FFFE are
+// characters, kept where the code page has them and dropped where not.
+TEST_F(ClsQvDataTextTest, ALeadingByteOrderCharacterNeverSwapsTheText) {
+  struct Case {
+    uint32_t codePage;
+    const char16_t* text;
+    const char* content;  // hex
+  };
+  const Case cases[] = {
+      {1252, u"\uFFFEHello", "48 65 6C 6C 6F"},
+      {1252, u"\uFEFFHello", "48 65 6C 6C 6F"},
+      {65001, u"\uFFFEHello", "EF BF BE 48 65 6C 6C 6F"},
+      {65001, u"\uFEFFHi", "EF BB BF 48 69"},
+      {932, u"\uFFFE\u65E5", "93 FA"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.codePage);
+    qvtest::HooksScope scope;
+    scope.SetAnsiCodePage(c.codePage);
+    const std::u16string units(c.text);
+    const BSTR text = SysAllocStringLen(reinterpret_cast<const OLECHAR*>(units.data()), static_cast<UINT>(units.size()));
+    data_.LoadString(text);
+    EXPECT_EQ(qvtest::Hex(ContentOf(data_)), c.content);
+    data_.LoadString(nullptr);
+    data_.AppendString(text);
+    EXPECT_EQ(qvtest::Hex(ContentOf(data_)), c.content);
+    SysFreeString(text);
+  }
+}
+
 TEST_F(ClsQvDataTextTest, LoadStringConvertsLineEndsTheCrlfWay) {
   struct Case {
     bool crlf;
