@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
+#include <memory>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -239,6 +241,57 @@ TEST_F(FileAccessTest, NamesReachTheSystemExactlyWhateverTheAnsiCodePageMakesOfT
     EXPECT_TRUE(sized);
   }
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.Root()), {}), 3);
+  EXPECT_EQ(RenderText(log_), "");
+}
+
+// Regression: once the representability check had left the lossy ANSI
+// form of a name behind (empty for a name made only of characters the code
+// page lacks), every operation took that form's length for the name's and
+// answered as for an empty name.
+TEST_F(FileAccessTest, EveryOperationOnANameWithNoAnsiCharacterSeesTheWholeName) {
+  hooks_.SetAnsiCodePage(1252);
+  const std::filesystem::path saved = std::filesystem::current_path();
+  std::filesystem::current_path(dir_.Root());
+  dir_.Write("日本", "abc");
+  const struct {
+    const char* name;
+    std::function<bool(XString&)> run;
+  } operations[] = {
+      {"FileExists", [&](XString& n) { return FileAccess::FileExists(n, &log_); }},
+      {"GetFileSizeByName",
+       [&](XString& n) {
+         bool sized = false;
+         return FileAccess::GetFileSizeByName(n, &log_, sized) == 3 && sized;
+       }},
+      {"OpenForRead",
+       [&](XString& n) {
+         const qv::os::FileHandle file = FileAccess::OpenForRead(n, &log_);
+         FileAccess::CloseFile(file);
+         return file != qv::os::kInvalidFile;
+       }},
+      {"DataBuffer LoadFile",
+       [&](XString& n) {
+         DataBuffer bytes;
+         return FileLoader::LoadFile(bytes, n, &log_) && bytes.Size() == 3;
+       }},
+      {"StringBuffer LoadFile",
+       [&](XString& n) {
+         StringBuffer text;
+         return FileLoader::LoadFile(text, n, &log_) && text.Length() == 3;
+       }},
+      {"ReadTextFile",
+       [&](XString& n) {
+         std::unique_ptr<StringBuffer> text(FileLoader::ReadTextFile(n, &log_));
+         return text && text->Length() == 3;
+       }},
+      {"WriteWholeFile", [&](XString& n) { return FileAccess::WriteWholeFile(n, "abc", 3, &log_); }},
+  };
+  for (const auto& operation : operations) {
+    Name name("日本");
+    ASSERT_FALSE(FileAccess::TakesEightBitPath(name));
+    EXPECT_TRUE(operation.run(name)) << operation.name;
+  }
+  std::filesystem::current_path(saved);
   EXPECT_EQ(RenderText(log_), "");
 }
 
