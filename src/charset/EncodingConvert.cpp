@@ -53,13 +53,11 @@ const NamedCodePage* FindOwnCodePage(uint32_t codePage) {
 bool IsIso2022Jp(uint32_t codePage) { return codePage >= kIso2022Jp && codePage <= kIso2022JpShiftedKana; }
 
 // A capacity hint: room for `extra` more bytes, so that the appends of a
-// route do not regrow the buffer. None when that would pass the library's
-// largest block: the appends then grow the buffer as far as the text
-// needs, and give up at the limit (Stage) rather than take a block of
-// 2 GiB for a text that may never need it.
+// route do not regrow the buffer. Never more than the library's largest
+// block; the appends themselves decide what happens beyond it (a Stage
+// gives up there).
 void ReserveFor(DataBuffer& out, uint64_t extra) {
-  const uint64_t wanted = uint64_t{out.Size()} + extra;
-  if (wanted <= kQvMaxBlock) out.Reserve(static_cast<uint32_t>(wanted));
+  out.Reserve(static_cast<uint32_t>(std::min(uint64_t{out.Size()} + extra, kQvMaxBlock)));
 }
 
 // The most bytes any route writes, into its result or an intermediate

@@ -1,5 +1,7 @@
 #include "charset/TableCodePages.h"
 
+#include <algorithm>
+
 #include "charset/TableDecoder.h"
 #include "charset/TableEncoder.h"
 #include "charset/TableRegistry.h"
@@ -9,12 +11,13 @@
 namespace {
 
 // Makes room for the most a conversion can append, so that a large output
-// is not moved again and again while it grows; only when that room fits the
-// library's block limit (the appends themselves still stop the process
-// before a length could wrap).
+// is not moved again and again while it grows (appends of short runs grow a
+// block 20,000 bytes at a time: quadratic for gigabytes). Never more than
+// the library's block limit; the appends themselves decide what happens
+// beyond it (the process stops, or the buffer gives up).
 void ReserveFor(DataBuffer& out, uint64_t most) {
-  const uint64_t wanted = uint64_t{out.Size()} + most;
-  if (wanted > out.Capacity() && wanted <= kQvMaxBlock) out.Reserve(static_cast<uint32_t>(wanted));
+  const uint64_t wanted = std::min(uint64_t{out.Size()} + most, kQvMaxBlock);
+  if (wanted > out.Capacity()) out.Reserve(static_cast<uint32_t>(wanted));
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 
 #include "charset/CharsetTestSupport.h"
 #include "charset/TableCodePages.h"
+#include "core/DataBuffer.h"
+#include "core/Memory.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -57,6 +59,36 @@ TEST(EncodingConvertTest, ByteOrderMarks) {
       {"marked little-endian 1201 text to 1200 is kept", 1201, 1200, {0xFF, 0xFE, 0x41, 0x00}, {0x41, 0x00}, true},
       {"no UTF-32 mark: U+FEFF is a character", 65005, 65001, {0xFF, 0xFE, 0x00, 0x00}, {0xEF, 0xBB, 0xBF}, true},
   });
+}
+
+// Text with no mark to read (BSTRs and the forms made from them): what
+// Convert takes for a mark is a character, and the byte order never moves.
+TEST(EncodingConvertTest, TextConversionsReadNoByteOrderMark) {
+  struct TextCase {
+    const char* why;
+    uint32_t from;
+    uint32_t to;
+    Bytes in;
+    Bytes out;
+    bool ok;
+  };
+  const TextCase cases[] = {
+      {"U+FFFE stays little-endian text", 1200, 65001, {0xFE, 0xFF, 0x48, 0x00}, {0xEF, 0xBF, 0xBE, 0x48}, true},
+      {"U+FEFF is a character", 1200, 65001, {0xFF, 0xFE, 0x48, 0x00}, {0xEF, 0xBB, 0xBF, 0x48}, true},
+      {"U+FFFE alone", 1200, 65001, {0xFE, 0xFF}, {0xEF, 0xBF, 0xBE}, true},
+      {"no table code page has U+FFFE: dropped, a loss", 1200, 1252, {0xFE, 0xFF, 0x48, 0x00}, {0x48}, false},
+      {"a leading UTF-8 U+FEFF is kept", 65001, 1200, {0xEF, 0xBB, 0xBF, 0x41}, {0xFF, 0xFE, 0x41, 0x00}, true},
+      {"through two stages too", 65001, 932, {0xEF, 0xBF, 0xBE, 0xE6, 0x97, 0xA5}, {0x93, 0xFA}, false},
+      {"to big-endian UTF-16", 1200, 1201, {0xFE, 0xFF, 0x41, 0x00}, {0xFF, 0xFE, 0x00, 0x41}, true},
+  };
+  for (const TextCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.from << " -> " << c.to << ": " << c.why);
+    const Converted got = qvtest::Run(c.in, [&](const uint8_t* bytes, uint32_t length, DataBuffer& out) {
+      return EncodingConvert().ConvertText(c.from, c.to, bytes, length, out);
+    });
+    EXPECT_EQ(qvtest::Hex(got.bytes), qvtest::Hex(c.out));
+    EXPECT_EQ(got.ok, c.ok);
+  }
 }
 
 TEST(EncodingConvertTest, Utf16AndUtf8) {
@@ -150,6 +182,32 @@ TEST(EncodingConvertTest, AppendsWithoutTouchingWhatIsThere) {
   const Bytes refused = {0x41, 0x81};
   EXPECT_FALSE(EncodingConvert().Convert(1252, 65000, refused.data(), 2, out));
   EXPECT_EQ(qvtest::Hex(qvtest::BytesOf(out)), "78 79 41 C3 A9");
+}
+
+// Regression: a conversion whose result or intermediate text would pass
+// the 32-bit lengths stopped the process (qvconv of a 1 GiB file). It now
+// fails like any other refusal, appends nothing, and tells a buffer that
+// asked to give up. A buffer showing a block near the limit makes a small
+// conversion too large without taking gigabytes.
+TEST(EncodingConvertTest, AConversionTooLargeForTheLimitFailsAndAppendsNothing) {
+  static uint8_t shown[64];
+  const Bytes text(40, 'a');
+  const struct {
+    uint32_t from;
+    uint32_t to;
+  } routes[] = {{1252, 65001}, {1252, 1200}, {65001, 1252}, {1200, 65000}, {1252, 50220}, {1252, 1252}};
+  for (const auto& route : routes) {
+    SCOPED_TRACE(testing::Message() << route.from << " -> " << route.to);
+    for (const bool givesUp : {false, true}) {
+      DataBuffer out;
+      if (givesUp) out.SetGivesUpBeyondLimit();
+      out.Borrow(shown, static_cast<uint32_t>(kQvMaxBlock - 20));
+      EXPECT_FALSE(EncodingConvert().Convert(route.from, route.to, text.data(), 40, out));
+      EXPECT_EQ(out.Size(), kQvMaxBlock - 20);
+      EXPECT_EQ(out.Data(), shown);
+      EXPECT_EQ(out.HasGivenUp(), givesUp);
+    }
+  }
 }
 
 TEST(EncodingConvertTest, Iso2022RoundTrips) {

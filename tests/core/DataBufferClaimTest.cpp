@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/DataBuffer.h"
+#include "core/Memory.h"
 
 namespace {
 
@@ -45,6 +46,59 @@ TEST(DataBufferClaimDeathTest, CommittingMoreThanTheRoomStopsTheProcess) {
   DataBuffer buffer;
   buffer.Claim(4);
   EXPECT_DEATH(buffer.Commit(buffer.Capacity() + 1), "Commit beyond the claimed room");
+}
+
+// A buffer set to give up stops at the limit instead of stopping the
+// process: it keeps its content, drops later appends, and gives claims room
+// that is thrown away, so a producer runs to its end. A buffer showing a
+// block near the limit stands in for gigabytes of content.
+TEST(DataBufferGiveUp, StopsTakingBytesAtTheLimitAndKeepsItsContent) {
+  static uint8_t shown[64];
+  const uint32_t nearLimit = static_cast<uint32_t>(kQvMaxBlock - 8);
+  DataBuffer buffer;
+  buffer.SetGivesUpBeyondLimit();
+  buffer.Borrow(shown, nearLimit);
+  buffer.Append(shown, 9);  // one byte past the limit
+  EXPECT_TRUE(buffer.HasGivenUp());
+  EXPECT_EQ(buffer.Size(), nearLimit);
+  EXPECT_EQ(buffer.Data(), shown);
+
+  buffer.AppendByte(1);
+  buffer.Append("abc", 3);
+  buffer.Reserve(16);
+  uint8_t* room = buffer.Claim(30000);
+  ASSERT_NE(room, nullptr);
+  EXPECT_GE(buffer.ClaimedRoom(), 30000u);
+  std::memset(room, 0x5A, 30000);  // AddressSanitizer checks the room is real
+  buffer.Commit(30000);
+  EXPECT_EQ(buffer.Size(), nearLimit);
+  EXPECT_EQ(buffer.Data(), shown);
+}
+
+TEST(DataBufferGiveUp, GiveUpAtOnceAndTheDefaultStops) {
+  DataBuffer buffer;
+  buffer.SetGivesUpBeyondLimit();
+  buffer.Append("ab", 2);
+  buffer.GiveUp();
+  EXPECT_TRUE(buffer.HasGivenUp());
+  buffer.Append("cd", 2);
+  EXPECT_EQ(buffer.Size(), 2u);
+  EXPECT_EQ(std::memcmp(buffer.Data(), "ab", 2), 0);
+
+  EXPECT_DEATH(
+      {
+        DataBuffer plain;
+        plain.GiveUp();
+      },
+      "size exceeds");
+  static uint8_t shown[16];
+  EXPECT_DEATH(
+      {
+        DataBuffer plain;
+        plain.Borrow(shown, static_cast<uint32_t>(kQvMaxBlock));
+        plain.Claim(1);
+      },
+      "size exceeds");
 }
 
 }  // namespace

@@ -6,8 +6,10 @@
 //
 // Exit status: 0 when the engine reports a lossless conversion; 1 when it
 // reports a loss (the output is written all the same, and stderr says so);
-// 2 for a usage error, an unsupported code page, or a file that cannot be
-// read or written. The status is always the engine's own result: a route
+// 2 for a usage error, an unsupported code page, a file that cannot be
+// read or written, or an input too large for the route between the two code
+// pages (its result or its intermediate text would pass the library's
+// 2 GiB limit). The status is always the engine's own result: a route
 // through two stages, for example, reports only its second stage.
 #include <cerrno>
 #include <charconv>
@@ -148,8 +150,14 @@ int Run(const Options& options) {
   if (!read) return Fail("cannot read " + Name(options.input, "stdin") + " (or it is larger than 2 GiB)");
 
   DataBuffer converted;
+  converted.SetGivesUpBeyondLimit();  // so that a conversion too large says so
   const bool lossless = EncodingConvert().Convert(options.from, options.to, bytes.data(),
                                                   static_cast<uint32_t>(bytes.size()), converted);
+  if (converted.HasGivenUp()) {
+    return Fail("the input (" + std::to_string(bytes.size()) + " bytes) is too large for the conversion from " +
+                std::to_string(options.from) + " to " + std::to_string(options.to) +
+                ": its result or intermediate text would pass the 2 GiB limit; nothing was written");
+  }
   std::FILE* out = OpenStream(options.output, true);
   if (!out) return Fail("cannot create " + Name(options.output, "stdout") + ": " + std::strerror(errno));
   const bool written = WriteAll(out, converted);
