@@ -7,6 +7,7 @@
 
 #include "ComTestSupport.h"
 #include "com/ScopedSafeArray.h"
+#include "support/SafeArrayBytes.h"
 
 namespace {
 
@@ -95,6 +96,28 @@ TEST_F(QvDataComTest, LoadBinaryLateBoundTakesStringsNumbersAndArraysByReference
   VariantInit(&empty);
   EXPECT_HR(S_OK, Call(data_.Get(), L"LoadBinary", DISPATCH_METHOD, {empty}, nullptr));
   EXPECT_EQ(GetLong(data_.Get(), L"NumBytes"), 0);
+}
+
+// Regression: oleaut32 creates these arrays with no elements, and the DLL
+// stopped the host process ("fatal: size exceeds the 32-bit limit", exit 3)
+// when the partial product of the counts passed 4 GiB before the empty
+// dimension. The content must become empty, through both ways of calling.
+TEST_F(QvDataComTest, LoadBinaryOfAnEmptyMultiDimensionalArrayEmptiesTheContent) {
+  for (const qvtest::EmptyArrayShape& shape : qvtest::EmptyArrayShapes()) {
+    SCOPED_TRACE(shape.name);
+    ScopedSafeArray array(qvtest::CreateShape(shape));
+    ASSERT_NE(array.Get(), nullptr);
+    VARIANT value;
+    VariantInit(&value);
+    value.vt = VT_ARRAY | shape.vt;
+    value.parray = array.Get();
+    Load({1, 2, 3});
+    EXPECT_HR(S_OK, data_->LoadBinary(value));
+    EXPECT_EQ(GetLong(data_.Get(), L"NumBytes"), 0);
+    Load({1, 2, 3});
+    EXPECT_HR(S_OK, Call(data_.Get(), L"LoadBinary", DISPATCH_METHOD, {Reference(&value)}, nullptr));
+    EXPECT_EQ(GetLong(data_.Get(), L"NumBytes"), 0);
+  }
 }
 
 TEST_F(QvDataComTest, TypedReadersThroughTheVtableAndByName) {

@@ -168,6 +168,91 @@ TEST_F(QvDataTextComTest, TextMembersLateBound) {
   EXPECT_EQ(Text(L"HtmlEscape", L"\"<b>\""), L"&quot;&lt;b&gt;&quot;");
 }
 
+// The current directory for the life of the scope.
+class CurrentDirectoryScope {
+ public:
+  explicit CurrentDirectoryScope(const std::wstring& directory) {
+    GetCurrentDirectoryW(MAX_PATH, saved_);
+    SetCurrentDirectoryW(directory.c_str());
+  }
+  ~CurrentDirectoryScope() { SetCurrentDirectoryW(saved_); }
+  CurrentDirectoryScope(const CurrentDirectoryScope&) = delete;
+  CurrentDirectoryScope& operator=(const CurrentDirectoryScope&) = delete;
+
+ private:
+  wchar_t saved_[MAX_PATH] = L"";
+};
+
+// Regression: under code page 1252 a relative name made only of characters
+// the code page lacks was saved (1), but LoadFile of it gave 0 and logged
+// "Cannot open file, filename is empty.": the length of its empty lossy
+// ANSI form was taken for the name's.
+TEST_F(QvDataTextComTest, ANameWithNoCharacterOfTheAnsiCodePageLoadsBack) {
+  ASSERT_EQ(GetACP(), 1252u);
+  const CurrentDirectoryScope inTemp(TempDirectory());
+  for (const wchar_t* name : {L"\u65E5\u672C", L"\u03B1\u03B2\u03B3", L"\uD55C\uAD6D"}) {
+    SCOPED_TRACE(testing::PrintToString(std::wstring(name)));
+    Method(L"LoadString", L"saved");
+    EXPECT_EQ(FileMember(L"SaveToFile", name), 1) << testing::PrintToString(Text(L"LastErrorText"));
+    EXPECT_NE(GetFileAttributesW(name), INVALID_FILE_ATTRIBUTES);
+    Method(L"LoadString", L"");
+    EXPECT_EQ(FileMember(L"LoadFile", name), 1) << testing::PrintToString(Text(L"LastErrorText"));
+    EXPECT_EQ(GetLong(data_.Get(), L"NumBytes"), 5);
+    EXPECT_EQ(Text(L"filename"), name);
+    DeleteFileW(name);
+  }
+  EXPECT_EQ(Text(L"LastErrorText"), L"");
+}
+
+// Regression: BSTRs went to the ANSI code page through the UTF-16 reader
+// that honours byte-order marks, so a leading U+FFFE made the rest
+// big-endian: LoadString of U+FFFE "Hello" gave 0 bytes, and after
+// SaveToFile of U+FFFE "note.txt" (the right file) `filename` read back
+// byte-swapped.
+TEST_F(QvDataTextComTest, ALeadingByteOrderCharacterNeverSwapsTheText) {
+  Method(L"LoadString", L"\uFFFEHello");
+  EXPECT_EQ(GetLong(data_.Get(), L"NumBytes"), 5);
+  EXPECT_EQ(Text(L"GetString"), L"Hello");
+  Method(L"AppendString", L"\uFFFE!");
+  EXPECT_EQ(Text(L"GetString"), L"Hello!");
+  ScopedVariant description(L"\uFEFFnote");
+  EXPECT_HR(S_OK, Put(data_.Get(), L"Description", description.Get()));
+  EXPECT_EQ(Text(L"Description"), L"note");  // U+FEFF has no place in 1252
+
+  const CurrentDirectoryScope inTemp(TempDirectory());
+  for (const wchar_t* name : {L"\uFFFEnote.txt", L"\uFEFFnote.txt"}) {
+    SCOPED_TRACE(testing::PrintToString(std::wstring(name)));
+    EXPECT_EQ(FileMember(L"SaveToFile", name), 1);
+    EXPECT_NE(GetFileAttributesW(name), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(Text(L"filename"), name);
+    EXPECT_EQ(FileMember(L"LoadFile", name), 1);
+    EXPECT_EQ(Text(L"filename"), name);
+    DeleteFileW(name);
+  }
+}
+
+// Regression: `filename` kept only what came before an embedded U+0000,
+// while Description and ContentType kept the whole text.
+TEST_F(QvDataTextComTest, StringPropertiesKeepAnEmbeddedNulAlike) {
+  const std::wstring withNul(L"ab\0cd", 5);
+  for (const wchar_t* property : {L"Description", L"ContentType", L"filename"}) {
+    SCOPED_TRACE(testing::PrintToString(std::wstring(property)));
+    ScopedVariant value;
+    VARIANT* text = value.Receive();
+    text->vt = VT_BSTR;
+    text->bstrVal = SysAllocStringLen(withNul.data(), static_cast<UINT>(withNul.size()));
+    EXPECT_HR(S_OK, Put(data_.Get(), property, value.Get()));
+    EXPECT_EQ(Text(property), withNul);
+  }
+  // Opening such a name is still refused.
+  BSTR name = SysAllocStringLen(withNul.data(), static_cast<UINT>(withNul.size()));
+  LONG success = -1;
+  EXPECT_HR(S_OK, data_->LoadFile(name, &success));
+  EXPECT_EQ(success, 0);
+  SysFreeString(name);
+  EXPECT_EQ(Text(L"filename"), withNul);
+}
+
 TEST_F(QvDataTextComTest, NullOutPointersGiveEPointerAndChangeNothing) {
   BSTR name = SysAllocString(L"C:\\qv-no-such\\f.txt");
   EXPECT_HR(E_POINTER, data_->LoadFile(name, nullptr));
