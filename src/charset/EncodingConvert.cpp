@@ -163,7 +163,8 @@ bool EncodingConvert::ConvertText(uint32_t fromCodePage, uint32_t toCodePage, co
 
 // Most conversions cannot pass the limit, whatever the text, and write
 // straight into `out`. A larger one is gathered in a Stage first, so that
-// one that turns out too large appends nothing.
+// one that turns out too large appends nothing; into an empty `out` the
+// result then moves rather than being copied.
 bool EncodingConvert::ConvertWith(uint32_t fromCodePage, uint32_t toCodePage, const uint8_t* bytes,
                                   uint32_t length, DataBuffer& out, Marks marks) const {
   if (!bytes || length == 0) return true;
@@ -173,7 +174,11 @@ bool EncodingConvert::ConvertWith(uint32_t fromCodePage, uint32_t toCodePage, co
   Stage result;
   const bool lossless = Dispatch(fromCodePage, toCodePage, bytes, length, result, marks);
   if (result.HasGivenUp() || result.Size() > kQvMaxBlock - out.Size()) return TooLarge(out);
-  out.Append(result.Data(), result.Size());
+  if (out.Size() == 0) {
+    out.Swap(result);
+  } else {
+    out.Append(result.Data(), result.Size());
+  }
   return lossless;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <utility>
 
 #include "core/Check.h"
 #include "core/DefaultValue.h"
@@ -338,6 +339,15 @@ void DataBuffer::Adopt(const void* block, uint32_t count, bool borrowed) {
 void DataBuffer::TakeOwnership(void* block, uint32_t count) {
   CheckTag();
   Adopt(block, count, false);
+}
+
+void DataBuffer::Swap(DataBuffer& other) {
+  CheckTag();
+  other.CheckTag();
+  std::swap(borrowed_, other.borrowed_);
+  std::swap(data_, other.data_);
+  std::swap(size_, other.size_);
+  std::swap(capacity_, other.capacity_);
 }
 
 void DataBuffer::Borrow(const void* block, uint32_t count) {

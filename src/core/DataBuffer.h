@@ -74,6 +74,9 @@ class DataBuffer {
   void AppendVariant(const VARIANT& value);
   // Adopts a block from QvAlloc as the content (size and capacity n).
   void TakeOwnership(void* block, uint32_t count);
+  // Exchanges the contents (block, size, capacity, ownership) with
+  // `other`; the limit settings stay with each buffer.
+  void Swap(DataBuffer& other);
   // Shows a block owned by someone else; it is never freed by this buffer,
   // and the next growth copies it into an owned block. Data() then points
   // into the borrowed block: only read through it.

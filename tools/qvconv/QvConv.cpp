@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -117,16 +118,36 @@ void CloseStream(std::FILE* stream) {
   if (stream != stdin && stream != stdout) std::fclose(stream);
 }
 
-// Reads the whole input; false when it cannot be read or does not fit the
-// library's 32-bit lengths.
-bool ReadAll(std::FILE* stream, std::vector<uint8_t>& bytes) {
-  uint8_t block[65536];
-  size_t got;
-  while ((got = std::fread(block, 1, sizeof block, stream)) > 0) {
-    if (bytes.size() + got > kQvMaxBlock) return false;
-    bytes.insert(bytes.end(), block, block + got);
+enum class ReadResult { kRead, kFailed, kTooLarge, kNoMemory };
+
+// The size of a regular file from its current position, or 0 when the
+// stream cannot tell (a pipe).
+uint64_t RemainingSize(std::FILE* stream) {
+  const long start = std::ftell(stream);
+  if (start < 0 || std::fseek(stream, 0, SEEK_END) != 0) return 0;
+  const long end = std::ftell(stream);
+  std::fseek(stream, start, SEEK_SET);
+  return end > start ? static_cast<uint64_t>(end - start) : 0;
+}
+
+// Reads the whole input, which must fit the library's 32-bit lengths. A
+// file's room is taken at once, so that a large input needs no second copy
+// while it grows; running out of memory is reported, not thrown.
+ReadResult ReadAll(std::FILE* stream, std::vector<uint8_t>& bytes) {
+  const uint64_t expected = RemainingSize(stream);
+  if (expected > kQvMaxBlock) return ReadResult::kTooLarge;
+  try {
+    bytes.reserve(static_cast<size_t>(expected));
+    uint8_t block[65536];
+    size_t got;
+    while ((got = std::fread(block, 1, sizeof block, stream)) > 0) {
+      if (bytes.size() + got > kQvMaxBlock) return ReadResult::kTooLarge;
+      bytes.insert(bytes.end(), block, block + got);
+    }
+  } catch (const std::bad_alloc&) {
+    return ReadResult::kNoMemory;
   }
-  return !std::ferror(stream);
+  return std::ferror(stream) ? ReadResult::kFailed : ReadResult::kRead;
 }
 
 bool WriteAll(std::FILE* stream, const DataBuffer& bytes) {
@@ -145,9 +166,19 @@ int Run(const Options& options) {
   std::FILE* in = OpenStream(options.input, false);
   if (!in) return Fail("cannot open " + Name(options.input, "stdin") + ": " + std::strerror(errno));
   std::vector<uint8_t> bytes;
-  const bool read = ReadAll(in, bytes);
+  const ReadResult read = ReadAll(in, bytes);
   CloseStream(in);
-  if (!read) return Fail("cannot read " + Name(options.input, "stdin") + " (or it is larger than 2 GiB)");
+  const std::string input = Name(options.input, "stdin");
+  switch (read) {
+    case ReadResult::kRead:
+      break;
+    case ReadResult::kFailed:
+      return Fail("cannot read " + input);
+    case ReadResult::kTooLarge:
+      return Fail(input + " is too large: the input is limited to 2 GiB");
+    case ReadResult::kNoMemory:
+      return Fail("not enough memory to read " + input);
+  }
 
   DataBuffer converted;
   converted.SetGivesUpBeyondLimit();  // so that a conversion too large says so
