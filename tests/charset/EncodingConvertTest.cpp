@@ -38,10 +38,16 @@ struct Case {
   bool ok;
 };
 
-void ExpectCases(const std::vector<Case>& cases) {
+// Convert's cases, or with `asText` ConvertText's.
+void ExpectCases(const std::vector<Case>& cases, bool asText = false) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.from << " -> " << c.to << ": " << c.why);
-    const Converted got = Convert(c.from, c.to, c.in);
+    const Converted got = asText ? qvtest::Run(c.in,
+                                               [&](const uint8_t* bytes, uint32_t length, DataBuffer& out) {
+                                                 return EncodingConvert().ConvertText(c.from, c.to, bytes, length,
+                                                                                      out);
+                                               })
+                                 : Convert(c.from, c.to, c.in);
     EXPECT_EQ(qvtest::Hex(got.bytes), qvtest::Hex(c.out));
     EXPECT_EQ(got.ok, c.ok);
   }
@@ -64,31 +70,17 @@ TEST(EncodingConvertTest, ByteOrderMarks) {
 // Text with no mark to read (BSTRs and the forms made from them): what
 // Convert takes for a mark is a character, and the byte order never moves.
 TEST(EncodingConvertTest, TextConversionsReadNoByteOrderMark) {
-  struct TextCase {
-    const char* why;
-    uint32_t from;
-    uint32_t to;
-    Bytes in;
-    Bytes out;
-    bool ok;
-  };
-  const TextCase cases[] = {
-      {"U+FFFE stays little-endian text", 1200, 65001, {0xFE, 0xFF, 0x48, 0x00}, {0xEF, 0xBF, 0xBE, 0x48}, true},
-      {"U+FEFF is a character", 1200, 65001, {0xFF, 0xFE, 0x48, 0x00}, {0xEF, 0xBB, 0xBF, 0x48}, true},
-      {"U+FFFE alone", 1200, 65001, {0xFE, 0xFF}, {0xEF, 0xBF, 0xBE}, true},
-      {"no table code page has U+FFFE: dropped, a loss", 1200, 1252, {0xFE, 0xFF, 0x48, 0x00}, {0x48}, false},
-      {"a leading UTF-8 U+FEFF is kept", 65001, 1200, {0xEF, 0xBB, 0xBF, 0x41}, {0xFF, 0xFE, 0x41, 0x00}, true},
-      {"through two stages too", 65001, 932, {0xEF, 0xBF, 0xBE, 0xE6, 0x97, 0xA5}, {0x93, 0xFA}, false},
-      {"to big-endian UTF-16", 1200, 1201, {0xFE, 0xFF, 0x41, 0x00}, {0xFF, 0xFE, 0x00, 0x41}, true},
-  };
-  for (const TextCase& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.from << " -> " << c.to << ": " << c.why);
-    const Converted got = qvtest::Run(c.in, [&](const uint8_t* bytes, uint32_t length, DataBuffer& out) {
-      return EncodingConvert().ConvertText(c.from, c.to, bytes, length, out);
-    });
-    EXPECT_EQ(qvtest::Hex(got.bytes), qvtest::Hex(c.out));
-    EXPECT_EQ(got.ok, c.ok);
-  }
+  ExpectCases(
+      {
+          {"U+FFFE stays little-endian text", 1200, 65001, {0xFE, 0xFF, 0x48, 0x00}, {0xEF, 0xBF, 0xBE, 0x48}, true},
+          {"U+FEFF is a character", 1200, 65001, {0xFF, 0xFE, 0x48, 0x00}, {0xEF, 0xBB, 0xBF, 0x48}, true},
+          {"U+FFFE alone", 1200, 65001, {0xFE, 0xFF}, {0xEF, 0xBF, 0xBE}, true},
+          {"no table code page has U+FFFE: dropped, a loss", 1200, 1252, {0xFE, 0xFF, 0x48, 0x00}, {0x48}, false},
+          {"a leading UTF-8 U+FEFF is kept", 65001, 1200, {0xEF, 0xBB, 0xBF, 0x41}, {0xFF, 0xFE, 0x41, 0x00}, true},
+          {"through two stages too", 65001, 932, {0xEF, 0xBF, 0xBE, 0xE6, 0x97, 0xA5}, {0x93, 0xFA}, false},
+          {"to big-endian UTF-16", 1200, 1201, {0xFE, 0xFF, 0x41, 0x00}, {0xFF, 0xFE, 0x00, 0x41}, true},
+      },
+      true);
 }
 
 TEST(EncodingConvertTest, Utf16AndUtf8) {
