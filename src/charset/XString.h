@@ -15,7 +15,12 @@
 // Producing a form ignores the engine's result: what the target cannot
 // represent is lost (as the engine drops it); only IsAnsiRepresentable
 // tells. The ANSI code page is the one in force at the moment a form is
-// produced.
+// produced. Every form is the text itself, never a file: a leading U+FEFF
+// or U+FFFE is a character of it, not a byte-order mark.
+//
+// NOTE: IsAnsiRepresentable leaves the lossy ANSI form valid (GetAnsi
+// returns it), but it is not the text: GetLength and the UTF-8 form are
+// then taken from the exact forms.
 #pragma once
 
 #include <cstdint>

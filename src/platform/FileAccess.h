@@ -19,7 +19,10 @@
 //   page cannot represent "utf8Filename" with the UTF-8 form;
 //   "osErrorInfo" with the system's text for the failure.
 // A name holding U+0000 is refused with these records and ERROR_INVALID_NAME
-// (it would otherwise open the name cut at the 0).
+// (it would otherwise open the name cut at the 0). Whether a name is empty
+// is decided on its exact text (XString::GetLength), never on the lossy
+// ANSI form: a name made only of characters the code page lacks is not
+// empty, and takes the wide path.
 //
 // Sizes are taken in 64 bits. A file larger than the caller can hold in
 // the library's 32-bit lengths fails like a failed size query, with
