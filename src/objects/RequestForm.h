@@ -1,0 +1,72 @@
+// RequestForm: the request body that MbRequest reads and the form fields
+// found in it, with the members that give them to a script.
+//
+// The body only grows: each read appends the bytes the request delivered
+// and parses the whole body again (FormParser), appending every field found
+// to the list, so a second read of a request with nothing more to deliver
+// lists every field twice. Fields are kept in body order as pairs of
+// exact-size buffers that the form owns as what they are (DataBuffers, not
+// QuorvelObjects).
+//
+// Nothing fails: a bad index gives VT_NULL or an empty text, and a name that
+// matches no field gives the 7 bytes "NO DATA". Values are bytes, never
+// converted; names are converted from the ANSI code page to UTF-16, and a
+// name asked for is converted to the ANSI code page and compared exactly.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+
+#include "automation/Automation.h"
+#include "core/DataBuffer.h"
+#include "objects/FormParser.h"
+
+class RequestForm {
+ public:
+  RequestForm() = default;
+  RequestForm(const RequestForm&) = delete;
+  RequestForm& operator=(const RequestForm&) = delete;
+  virtual ~RequestForm() = default;
+
+  // Appends the bytes that `delivered` carries (DataBuffer::AppendVariant:
+  // a byte array, a string's UTF-16LE bytes, references to either, an
+  // object's default value), clears it, then parses the whole body.
+  void AppendBody(VARIANT& delivered);
+  // Parses the whole body again, appending its fields.
+  void ParseBody();
+
+  // The body as quoted-printable text; empty for an empty body.
+  BSTR GetDataQP() const;
+  int32_t GetNumParams() const;
+  // The value bytes of field `index`; VT_NULL when empty or out of range.
+  void GetValueByIndex(int32_t index, VARIANT* out) const;
+  // The name of field `index` as text; empty (never null) out of range.
+  BSTR GetNameByIndex(int32_t index) const;
+  // The value of the first field named exactly `name`, or "NO DATA".
+  void GetValue(BSTR name, VARIANT* out) const;
+  // The whole body; VT_NULL when empty.
+  void GetData(VARIANT* out) const;
+
+  const DataBuffer& Body() const { return body_; }
+
+ private:
+  struct Field {
+    DataBuffer name;
+    DataBuffer value;
+  };
+  // Hands the parser the buffers of each new field.
+  class FieldAppender : public FormParser::FieldSink {
+   public:
+    explicit FieldAppender(std::deque<Field>& fields) : fields_(fields) {}
+    void NewField(DataBuffer*& name, DataBuffer*& value) override;
+
+   private:
+    std::deque<Field>& fields_;
+  };
+
+  const Field* FieldAt(int32_t index) const;
+
+  DataBuffer body_;
+  // A deque constructs each field in place and never moves it.
+  std::deque<Field> fields_;
+};
