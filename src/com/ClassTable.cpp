@@ -3,6 +3,7 @@
 #include <iterator>
 #include <new>
 
+#include "com/CMbRequest.h"
 #include "com/CQvData.h"
 #include "com/CQvDataArray.h"
 #include "com/ClassFactory.h"
@@ -13,6 +14,8 @@ namespace {
 constexpr ComClass kClasses[] = {
     {&CLSID_QvData, L"QuorvelUtil.QvData.1", L"QuorvelUtil.QvData", IDR_QVDATA,
      &CQvData::CreateInstance},
+    {&CLSID_MbRequest, L"QuorvelUtil.MbRequest.1", L"QuorvelUtil.MbRequest", IDR_MBREQUEST,
+     &CMbRequest::CreateInstance},
     {&CLSID_QvDataArray, L"QuorvelUtil.QvDataArray.1", L"QuorvelUtil.QvDataArray", IDR_QVDATAARRAY,
      &CQvDataArray::CreateInstance},
 };
