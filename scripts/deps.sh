@@ -8,6 +8,7 @@ QV_PACKAGES=(
   g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix mingw-w64-tools
   libsqlite3-dev libbz2-dev googletest libgtest-dev libbenchmark-dev
   libssl-dev libicu-dev locales
+  chromium curl
 )
 
 qv_missing_packages() {
