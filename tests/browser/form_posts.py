@@ -125,12 +125,16 @@ class Listener:
         self.url = f"http://127.0.0.1:{self.server.server_port}"
         threading.Thread(target=self.server.serve_forever, daemon=True).start()
 
-    def wait_for(self, keys, seconds):
+    def wait_for(self, keys, seconds, alive=lambda: True):
+        """True once every key was posted; False after `seconds` or once
+        the client is no longer `alive`."""
         deadline = time.time() + seconds
         while time.time() < deadline:
             with self.lock:
                 if all(k in self.bodies for k in keys):
                     return True
+            if not alive():
+                return False
             time.sleep(0.05)
         return False
 
@@ -154,7 +158,7 @@ def chromium_posts(listener):
         print(f"SKIP: chromium could not start: {error}")
         sys.exit(SKIP)
     try:
-        arrived = listener.wait_for(PAGES.keys(), 60)
+        arrived = listener.wait_for(PAGES.keys(), 60, lambda: process.poll() is None)
         if not arrived and process.poll() is not None:
             print("SKIP: chromium could not start:", process.stderr.read().decode(errors="replace")[-2000:])
             sys.exit(SKIP)
