@@ -13,7 +13,8 @@ struct PlatformAsp {
   using Server = IServer;
   using Session = ISessionObject;
   using Application = IApplicationObject;
-  // Defined in CMbRequest.cpp: the header declares the identifiers, and no
-  // import library defines them.
-  static const IID& ContextIid();
+  // NOTE: the header only declares its identifiers and no import library
+  // defines them: each program that uses them includes the header once
+  // with initguid.h (CMbRequest.cpp in the DLL).
+  static const IID& ContextIid() { return IID_IScriptingContext; }
 };

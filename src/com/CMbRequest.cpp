@@ -10,8 +10,6 @@
 
 #include "com/Boundary.h"
 
-const IID& PlatformAsp::ContextIid() { return IID_IScriptingContext; }
-
 HRESULT CMbRequest::OnStartPage(IUnknown* piUnk) noexcept { return impl_.OnStartPage(piUnk); }
 
 HRESULT CMbRequest::OnEndPage() noexcept {

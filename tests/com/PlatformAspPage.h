@@ -2,22 +2,10 @@
 // platform's ASP interfaces, as IIS hands them to a component.
 #pragma once
 
-#include <windows.h>
-#include <asptlb.h>
-
+#include "com/AspPlatform.h"
 #include "support/AspPageDouble.h"
 
 namespace comtest {
-
-struct PlatformAspTypes {
-  using Context = IScriptingContext;
-  using Request = IRequest;
-  using Response = IResponse;
-  using Server = IServer;
-  using Session = ISessionObject;
-  using Application = IApplicationObject;
-  static const IID& ContextIid() { return IID_IScriptingContext; }
-};
 
 // The members of the platform's Request that the component never calls.
 class PlatformRequestDouble : public qvtest::RequestDouble<IRequest> {
@@ -35,6 +23,6 @@ class PlatformRequestDouble : public qvtest::RequestDouble<IRequest> {
   bool Answers(REFIID iid) const override { return IsEqualIID(iid, IID_IRequest); }
 };
 
-using PlatformPage = qvtest::AspPageDouble<PlatformAspTypes, PlatformRequestDouble>;
+using PlatformPage = qvtest::AspPageDouble<PlatformAsp, PlatformRequestDouble>;
 
 }  // namespace comtest
