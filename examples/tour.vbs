@@ -97,4 +97,38 @@ list.RemoveObject 0
 Show "RemoveObject 0 leaves Count " & list.Count & ", and the first slot now holds " & list.GetObject(0).NumBytes & " bytes"
 Show "GetObject(5) is Nothing: " & (list.GetObject(5) Is Nothing)
 
+WScript.Echo "MbRequest: the fields of a posted form"
+' A value as quoted text when it is plain ASCII (the console shows no more).
+Function AsciiText(data)
+  Dim i
+  AsciiText = """" & data.GetString & """"
+  For i = 0 To data.NumBytes - 1
+    If data.GetUnsignedByte(i) > 126 Then AsciiText = "(not ASCII)"
+  Next
+End Function
+' Outside IIS the page context is the tests' ASP page double, whose Request
+' serves the body given here as the bytes a browser posted.
+Set page = CreateObject("QuorvelTest.AspPage")
+page.Body = "name=Ann+O%27Neil&drink=tea&drink=cr%C3%A8me&note=100%25+sure&a%26b=x%3Dy&empty="
+Set req = CreateObject("QuorvelUtil.MbRequest")
+Show "before OnStartPage: GetNumParams " & req.GetNumParams & ", BinaryRead does nothing"
+req.BinaryRead
+req.OnStartPage page
+req.BinaryRead
+Show "after BinaryRead: GetNumParams " & req.GetNumParams
+Set field = CreateObject("QuorvelUtil.QvData")
+For i = 0 To req.GetNumParams - 1
+  field.LoadBinary req.GetValueByIndex(i)
+  Show "  [" & i & "] " & req.GetNameByIndex(i) & " = " & AsciiText(field) & " (" & field.NumBytes & " bytes: " & HexBytes(field) & ")"
+Next
+field.LoadBinary req.GetValue("drink")
+Show "GetValue(""drink"") finds the first: " & field.GetString
+field.LoadBinary req.GetValue("Drink")
+Show "GetValue(""Drink"") compares exactly: " & field.GetString
+Show "GetDataQP: " & req.GetDataQP
+req.BinaryRead
+Show "a second BinaryRead parses the whole body again: GetNumParams " & req.GetNumParams
+req.OnEndPage
+Show "after OnEndPage the fields stay: GetNumParams " & req.GetNumParams
+
 WScript.Echo "END"
