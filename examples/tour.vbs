@@ -106,7 +106,7 @@ Function AsciiText(data)
     If data.GetUnsignedByte(i) > 126 Then AsciiText = "(not ASCII)"
   Next
 End Function
-' Outside IIS the page context is the tests' ASP page double, whose Request
+' Outside a web server the page context is the tests' ASP page double, whose Request
 ' serves the body given here as the bytes a browser posted.
 Set page = CreateObject("QuorvelTest.AspPage")
 page.Body = "name=Ann+O%27Neil&drink=tea&drink=cr%C3%A8me&note=100%25+sure&a%26b=x%3Dy&empty="

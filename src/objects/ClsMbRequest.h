@@ -67,8 +67,6 @@ class ClsMbRequest : public RequestForm {
     AppendBody(delivered);
   }
 
-  bool Started() const { return request_ != nullptr; }
-
  private:
   HRESULT ObtainIntrinsics(typename Asp::Context& context) {
     HRESULT hr = Obtain(context, &Asp::Context::get_Request, request_);

@@ -1,5 +1,5 @@
 // The ASP page double of the tests (support/AspPageDouble.h) over the
-// platform's ASP interfaces, as IIS hands them to a component.
+// platform's ASP interfaces, as an ASP host hands them to a component.
 #pragma once
 
 #include "com/AspPlatform.h"

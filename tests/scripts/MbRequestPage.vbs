@@ -1,5 +1,5 @@
 ' MbRequest on a page: the ASP page double (QvAspPage.dll) serves a posted
-' body, as IIS does, and the script reads the fields.
+' body, as an ASP host does, and the script reads the fields.
 Set field = CreateObject("QuorvelUtil.QvData")
 Function Value(data)
   field.LoadBinary data

@@ -1,6 +1,6 @@
 // QvAspPage.dll: the tests' ASP page double (PlatformAspPage.h) as a COM
 // class that scripts can create, so that a script run by cscript can hand
-// MbRequest a page context with a posted body, as IIS would:
+// MbRequest a page context with a posted body, as an ASP host would:
 //
 //   Set page = CreateObject("QuorvelTest.AspPage")
 //   page.Body = "name=Ann&drink=tea"     ' the bytes the Request serves
