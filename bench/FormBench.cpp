@@ -7,8 +7,8 @@
 // body each). Ours is the whole read of MbRequest's behaviour: the body
 // delivered as a byte array (made before the timing, consumed each time),
 // appended to the body and parsed into exact-size field buffers. The
-// reference splits and decodes the same bytes into a vector of std::string
-// pairs. The bar: ours within 2x of the reference (ratio >= 0.5).
+// reference (tests/reference/ReferenceForm) splits and decodes the same
+// bytes into a vector of std::string pairs. The bar: ours within 2x of the reference (ratio >= 0.5).
 //
 // Peak memory: this program counts the heap it uses (it interposes malloc,
 // calloc, realloc and free over glibc's, adding each block's usable size
@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "RatioReporter.h"
+#include "ReferenceForm.h"
 #include "objects/RequestForm.h"
 
 // ---- Counting the heap ----
@@ -139,45 +140,6 @@ VARIANT ByteArray(const std::string& bytes) {
   return value;
 }
 
-// ---- The reference: plain splitting and decoding into std::strings ----
-
-int HexValue(char c) {
-  const unsigned char u = static_cast<unsigned char>(c);
-  return u < 0x41 ? u - 0x30 : (u & 0x4F) - 55;
-}
-
-std::string ReferenceDecode(const char* text, size_t length) {
-  std::string out;
-  for (size_t i = 0; i < length; ++i) {
-    if (text[i] == '+') {
-      out += ' ';
-    } else if (text[i] == '%' && length - i > 2) {
-      out += static_cast<char>(16 * HexValue(text[i + 1]) + HexValue(text[i + 2]));
-      i += 2;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
-}
-
-std::vector<std::pair<std::string, std::string>> ReferenceParse(const std::string& body) {
-  std::vector<std::pair<std::string, std::string>> fields;
-  const size_t end = std::min(body.size(), std::strlen(body.c_str()));
-  size_t position = 0;
-  while (position < end) {
-    const size_t equals = body.find('=', position);
-    if (equals == std::string::npos || equals >= end) break;
-    size_t ampersand = body.find('&', equals + 1);
-    const size_t valueEnd = ampersand == std::string::npos || ampersand > end ? end : ampersand;
-    fields.emplace_back(ReferenceDecode(body.data() + position, equals - position),
-                        ReferenceDecode(body.data() + equals + 1, valueEnd - equals - 1));
-    if (valueEnd == end) break;
-    position = valueEnd + 1;
-  }
-  return fields;
-}
-
 // ---- The benchmarks ----
 
 void Ours(benchmark::State& state, const FormInput& in) {
@@ -197,7 +159,7 @@ void Ours(benchmark::State& state, const FormInput& in) {
 
 void Reference(benchmark::State& state, const FormInput& in) {
   for (auto _ : state) {
-    auto fields = ReferenceParse(in.body);
+    auto fields = ReferenceForm::Parse(in.body);
     benchmark::DoNotOptimize(fields.data());
     state.PauseTiming();
     fields = {};
@@ -239,7 +201,7 @@ int main(int argc, char** argv) {
     VARIANT delivered = ByteArray(in.body);
     RequestForm form;
     form.AppendBody(delivered);
-    const size_t expected = ReferenceParse(in.body).size();
+    const size_t expected = ReferenceForm::Parse(in.body).size();
     if (static_cast<size_t>(form.GetNumParams()) != expected) {
       std::fprintf(stderr, "%s: MbRequest found %d fields, the reference %zu\n", in.label.c_str(),
                    form.GetNumParams(), expected);

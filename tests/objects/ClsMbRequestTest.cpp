@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "support/AspPageDouble.h"
 #include "support/HooksScope.h"
 #include "support/SafeArrayBytes.h"
+#include "ReferenceForm.h"
 #include "TextSupport.h"
 
 namespace {
@@ -139,6 +142,39 @@ TEST(ClsMbRequestTest, ShortPercentAtTheEndOfAnExactSizeTextIsNotReadPast) {
     DataBuffer out;
     FormParser::DecodeInto(exact.data(), static_cast<uint32_t>(exact.size()), out);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(out.Data()), out.Size()), text);
+  }
+}
+
+// The parser's fields, as byte strings, through a sink like the form's.
+ReferenceForm::Fields ParsedFields(const std::string& body) {
+  struct Collector : FormParser::FieldSink {
+    void NewField(DataBuffer*& name, DataBuffer*& value) override {
+      name = &buffers.emplace_back();
+      value = &buffers.emplace_back();
+    }
+    std::deque<DataBuffer> buffers;
+  } collector;
+  const std::vector<char> exact(body.begin(), body.end());
+  const uint32_t length =
+      FormParser::TextLength(reinterpret_cast<const uint8_t*>(exact.data()), static_cast<uint32_t>(exact.size()));
+  FormParser::Parse(exact.data(), length, collector);
+  ReferenceForm::Fields fields;
+  auto text = [](const DataBuffer& b) { return std::string(reinterpret_cast<const char*>(b.Data()), b.Size()); };
+  for (size_t i = 0; i + 1 < collector.buffers.size(); i += 2) {
+    fields.emplace_back(text(collector.buffers[i]), text(collector.buffers[i + 1]));
+  }
+  return fields;
+}
+
+TEST(ClsMbRequestTest, ParserAgreesWithThePlainReferenceOnRandomBodies) {
+  // Bodies from the characters that matter, short enough that every
+  // arrangement of "%", "=", "&" and the ends of pieces comes up.
+  const std::string alphabet = std::string("a=&+%0F9zZ\xE9") + '\0';
+  std::mt19937 random(12);
+  for (int round = 0; round < 20000; ++round) {
+    std::string body(random() % 24, ' ');
+    for (char& c : body) c = alphabet[random() % alphabet.size()];
+    ASSERT_EQ(ParsedFields(body), ReferenceForm::Parse(body)) << testing::PrintToString(body);
   }
 }
 
