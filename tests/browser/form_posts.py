@@ -178,7 +178,8 @@ def curl_posts(listener):
     if not curl:
         print("FAIL: curl is not installed")
         sys.exit(1)
-    args = [curl, "-sS", "-o", "/dev/null", listener.url + "/submit/curl"]
+    # --noproxy: a proxy from the environment must not carry a loopback post.
+    args = [curl, "-sS", "--noproxy", "*", "-o", "/dev/null", listener.url + "/submit/curl"]
     for kind, name, value in FIELDS:
         if kind == "textarea":
             value = value.replace("\n", "\r\n")
