@@ -1,0 +1,347 @@
+#include "os/posix/RegistryStore.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+
+#include "os/Registry.h"
+
+namespace qv::os::registry {
+
+namespace {
+
+constexpr int kSchemaVersion = 1;
+constexpr int kApplicationId = 0x51565247;  // "QVRG"
+constexpr int kBusyTimeoutMs = 30000;
+
+constexpr const char* kStatementText[] = {
+    "SELECT id FROM keys WHERE parent = ?1 AND fold = ?2",
+    "SELECT 1 FROM keys WHERE id = ?1",
+    "INSERT INTO keys(parent, name, fold) VALUES (?1, ?2, ?3)",
+    "DELETE FROM keys WHERE id = ?1",
+    "SELECT type, data FROM vals WHERE key = ?1 AND fold = ?2",
+    "INSERT INTO vals(key, name, fold, type, data) VALUES (?1, ?2, ?3, ?4, ?5) "
+    "ON CONFLICT(key, fold) DO UPDATE SET type = excluded.type, data = excluded.data",
+    "DELETE FROM vals WHERE key = ?1 AND fold = ?2",
+    "SELECT name FROM keys WHERE parent = ?1 ORDER BY fold LIMIT 1 OFFSET ?2",
+    "SELECT name, type, data FROM vals WHERE key = ?1 ORDER BY rowid LIMIT 1 OFFSET ?2",
+};
+static_assert(std::size(kStatementText) == static_cast<size_t>(Sql::kCount));
+
+constexpr char kSchema[] =
+    "CREATE TABLE keys("
+    "  id INTEGER PRIMARY KEY AUTOINCREMENT,"
+    "  parent INTEGER REFERENCES keys(id) ON DELETE CASCADE,"
+    "  name BLOB NOT NULL,"
+    "  fold BLOB NOT NULL,"
+    "  UNIQUE(parent, fold));"
+    "CREATE TABLE vals("
+    "  key INTEGER NOT NULL REFERENCES keys(id) ON DELETE CASCADE,"
+    "  name BLOB NOT NULL,"
+    "  fold BLOB NOT NULL,"
+    "  type INTEGER NOT NULL,"
+    "  data BLOB NOT NULL,"
+    "  UNIQUE(key, fold));"
+    "INSERT INTO keys(id, parent, name, fold) VALUES"
+    "  (1, NULL, CAST('HKEY_LOCAL_MACHINE' AS BLOB), CAST('HKEY_LOCAL_MACHINE' AS BLOB)),"
+    "  (2, NULL, CAST('HKEY_CURRENT_USER' AS BLOB), CAST('HKEY_CURRENT_USER' AS BLOB)),"
+    "  (3, 1, CAST('Software' AS BLOB), CAST('SOFTWARE' AS BLOB)),"
+    "  (4, 2, CAST('Software' AS BLOB), CAST('SOFTWARE' AS BLOB));"
+    "PRAGMA application_id = 1364611655;"
+    "PRAGMA user_version = 1;";
+static_assert(kApplicationId == 1364611655);
+
+std::string HomeDirectory() {
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && *home == '/') return home;
+  const passwd* entry = getpwuid(getuid());
+  return entry != nullptr && entry->pw_dir != nullptr ? entry->pw_dir : "";
+}
+
+std::string DefaultPath() {
+  const char* configured = std::getenv("QUORVEL_REGISTRY");
+  if (configured != nullptr && *configured != 0) return configured;
+  const char* state = std::getenv("XDG_STATE_HOME");
+  if (state != nullptr && *state == '/') return std::string(state) + "/quorvel/registry.db";
+  const std::string home = HomeDirectory();
+  return home.empty() ? std::string() : home + "/.local/state/quorvel/registry.db";
+}
+
+const std::string& ConfiguredPath() {
+  static const std::string path = DefaultPath();
+  return path;
+}
+
+// Makes the directories above `path` that are missing, each 0700.
+bool MakeParentDirectories(const std::string& path) {
+  for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
+    const std::string directory = path.substr(0, slash);
+    if (::mkdir(directory.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  }
+  return true;
+}
+
+// Creates the file 0600 when it does not exist; an existing file is left
+// alone, whatever it holds.
+bool MakeFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd >= 0) {
+    ::close(fd);
+    return true;
+  }
+  return errno == EEXIST;
+}
+
+uint32_t ErrnoError(int errnoValue) {
+  switch (errnoValue) {
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return kErrorAccessDenied;
+    case ENOENT:
+    case ENOTDIR:
+      return kErrorPathNotFound;
+    case ENOSPC:
+      return kErrorDiskFull;
+    default:
+      return kErrorRegistryIoFailed;
+  }
+}
+
+}  // namespace
+
+Store& Store::Instance() {
+  static Store store;
+  return store;
+}
+
+Store::~Store() { Close(); }
+
+std::string Store::Path() const {
+  const std::string& hooked = RegistryTestHooks().storePath;
+  return hooked.empty() ? ConfiguredPath() : hooked;
+}
+
+void Store::Close() {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  for (sqlite3_stmt*& statement : statements_) {
+    sqlite3_finalize(statement);
+    statement = nullptr;
+  }
+  if (db_ != nullptr) sqlite3_close_v2(db_);
+  db_ = nullptr;
+  openPath_.clear();
+  refusedPath_.clear();
+  depth_ = 0;
+  writing_ = active_ = false;
+}
+
+void Store::Complain(const std::string& path, const std::string& problem) {
+  if (complainedPath_ == path) return;
+  complainedPath_ = path;
+  std::fprintf(stderr, "quorvel: registry store %s: %s\n", path.c_str(), problem.c_str());
+}
+
+int Store::Exec(const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr); }
+
+uint32_t Store::ErrorFor(int result) const {
+  switch (result & 0xFF) {
+    case SQLITE_OK:
+    case SQLITE_ROW:
+    case SQLITE_DONE:
+      return kErrorSuccess;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+      return kErrorBusy;
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+      return kErrorAccessDenied;
+    case SQLITE_FULL:
+      return kErrorDiskFull;
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT:
+      return kErrorBadDb;
+    case SQLITE_CONSTRAINT:
+      // A parent that a foreign key no longer finds: the handle's key is gone.
+      return result == SQLITE_CONSTRAINT_FOREIGNKEY ? kErrorKeyDeleted : kErrorInvalidParameter;
+    case SQLITE_CANTOPEN:
+      return db_ != nullptr ? ErrnoError(sqlite3_system_errno(db_)) : kErrorRegistryIoFailed;
+    default:
+      return kErrorRegistryIoFailed;
+  }
+}
+
+// The connection for the store's current path, opened (and the store made
+// or checked) when there is none yet or the path changed.
+uint32_t Store::Ready() {
+  const std::string path = Path();
+  if (db_ != nullptr && path == openPath_) return kErrorSuccess;
+  if (!refusedPath_.empty() && path == refusedPath_) return refusedError_;
+  if (db_ != nullptr) Close();
+  if (path.empty()) {
+    Complain(path, "no location (neither QUORVEL_REGISTRY nor HOME is set)");
+    return kErrorPathNotFound;
+  }
+  return Open(path);
+}
+
+uint32_t Store::Open(const std::string& path) {
+  if (!MakeParentDirectories(path) || !MakeFile(path)) {
+    const int saved = errno;
+    Complain(path, std::string("cannot be created: ") + std::strerror(saved));
+    return ErrnoError(saved);
+  }
+  const int opened = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+  if (opened != SQLITE_OK) {
+    const uint32_t error = ErrorFor(opened);
+    Complain(path, std::string("cannot be opened: ") + sqlite3_errstr(opened));
+    sqlite3_close_v2(db_);
+    db_ = nullptr;
+    return error;
+  }
+  sqlite3_extended_result_codes(db_, 1);
+  sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+  const uint32_t error = CheckSchema(path);
+  if (error != kErrorSuccess) {
+    sqlite3_close_v2(db_);
+    db_ = nullptr;
+    return error;
+  }
+  Exec("PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = ON");
+  openPath_ = path;
+  return kErrorSuccess;
+}
+
+namespace {
+
+// The single integer a pragma or query answers; false with `result` set
+// when it fails.
+bool QueryInt(sqlite3* db, const char* sql, int64_t& value, int& result) {
+  sqlite3_stmt* statement = nullptr;
+  result = sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
+  if (result == SQLITE_OK) {
+    result = sqlite3_step(statement);
+    if (result == SQLITE_ROW) value = sqlite3_column_int64(statement, 0);
+  }
+  sqlite3_finalize(statement);
+  if (result == SQLITE_ROW || result == SQLITE_DONE) result = SQLITE_OK;
+  return result == SQLITE_OK;
+}
+
+}  // namespace
+
+// Checks what the file holds; a new, empty one gets the schema. Failures
+// that no retry can mend are remembered, so the file is not tried again.
+uint32_t Store::CheckSchema(const std::string& path) {
+  int result = SQLITE_OK;
+  int64_t applicationId = 0, version = 0, tables = 0;
+  if (!QueryInt(db_, "PRAGMA application_id", applicationId, result) ||
+      !QueryInt(db_, "PRAGMA user_version", version, result) ||
+      (version == 0 && !QueryInt(db_, "SELECT count(*) FROM sqlite_schema", tables, result))) {
+    const uint32_t error = ErrorFor(result);
+    if (error == kErrorBadDb) {
+      Complain(path, "not a database (left untouched; no settings are available)");
+      refusedPath_ = path;
+      refusedError_ = error;
+    } else {
+      Complain(path, std::string("cannot be read: ") + sqlite3_errstr(result));
+    }
+    return error;
+  }
+  if (applicationId == 0 && version == 0 && tables == 0) return CreateSchema();
+  if (applicationId != kApplicationId) {
+    Complain(path, "an SQLite database that is not a registry store (left untouched; no settings are available)");
+    refusedPath_ = path;
+    refusedError_ = kErrorBadDb;
+    return kErrorBadDb;
+  }
+  if (version > kSchemaVersion || version < 1) {
+    Complain(path, "schema version " + std::to_string(version) + ", which this library (version " +
+                       std::to_string(kSchemaVersion) +
+                       ") cannot read (left untouched; no settings are available)");
+    refusedPath_ = path;
+    refusedError_ = kErrorRevisionMismatch;
+    return kErrorRevisionMismatch;
+  }
+  return kErrorSuccess;
+}
+
+// Gives a new store its schema. Two processes may find the same new file at
+// once: both switch it to WAL (the same change twice), and under the write
+// lock only the first one still finds it empty.
+uint32_t Store::CreateSchema() {
+  int result = Exec("PRAGMA journal_mode = WAL");
+  if (result == SQLITE_OK) result = Exec("BEGIN IMMEDIATE");
+  if (result != SQLITE_OK) return ErrorFor(result);
+  int64_t version = 0;
+  if (QueryInt(db_, "PRAGMA user_version", version, result) && version == 0) result = Exec(kSchema);
+  if (result == SQLITE_OK) result = Exec("COMMIT");
+  if (result != SQLITE_OK) {
+    Exec("ROLLBACK");
+    return ErrorFor(result);
+  }
+  // Made by another process meanwhile: check it as any existing store.
+  return version == 0 ? kErrorSuccess : CheckSchema(Path());
+}
+
+sqlite3_stmt* Store::Statement(Sql which, uint32_t& error) {
+  error = Ready();
+  if (error != kErrorSuccess) return nullptr;
+  sqlite3_stmt*& statement = statements_[static_cast<int>(which)];
+  if (statement == nullptr) {
+    const int result = sqlite3_prepare_v3(db_, kStatementText[static_cast<int>(which)], -1,
+                                          SQLITE_PREPARE_PERSISTENT, &statement, nullptr);
+    if (result != SQLITE_OK) {
+      error = ErrorFor(result);
+      return nullptr;
+    }
+  }
+  return statement;
+}
+
+uint32_t Store::Begin(bool write) {
+  if (depth_++ > 0) return kErrorSuccess;
+  writing_ = write;
+  const uint32_t error = Ready();
+  if (error != kErrorSuccess) return error;
+  const int result = Exec(write ? "BEGIN IMMEDIATE" : "BEGIN");
+  active_ = result == SQLITE_OK;
+  return ErrorFor(result);
+}
+
+uint32_t Store::BeginWriting() {
+  if (depth_ == 0 || writing_) return kErrorSuccess;
+  // Nothing was changed yet, so ending the read transaction loses nothing.
+  if (active_) Exec("ROLLBACK");
+  const int result = Exec("BEGIN IMMEDIATE");
+  active_ = result == SQLITE_OK;
+  writing_ = active_;
+  return ErrorFor(result);
+}
+
+uint32_t Store::Commit() {
+  if (depth_ != 1 || !active_) return kErrorSuccess;
+  const int result = Exec("COMMIT");
+  if (result != SQLITE_OK) {
+    Exec("ROLLBACK");
+  }
+  active_ = false;
+  return ErrorFor(result);
+}
+
+void Store::End() {
+  if (depth_ == 0 || --depth_ > 0) return;
+  if (active_) Exec("ROLLBACK");
+  active_ = false;
+  writing_ = false;
+}
+
+}  // namespace qv::os::registry

@@ -1,0 +1,100 @@
+// RegistryScope: a private corner of the registry for one test, and the
+// helpers that look at it through the seam.
+//
+// POSIX: a new store file in a scratch directory (the seam's store-path
+// hook), closed and removed at the end. Windows (under Wine, whose registry
+// is real): a key of its own under HKEY_LOCAL_MACHINE\Software, named
+// after the process and a counter, deleted with everything below it at the
+// end. Either way Company() is a company name that no other test uses, so
+// "Software\<Company()>" starts out missing.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "os/Registry.h"
+#include "support/ScratchDir.h"
+
+#ifdef _WIN32
+#include <process.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace qvtest {
+
+class RegistryScope {
+ public:
+  RegistryScope() : saved_(qv::os::RegistryTestHooks()) {
+    static std::atomic<unsigned> made{0};
+#ifdef _WIN32
+    const int pid = _getpid();
+#else
+    const int pid = getpid();
+    qv::os::CloseRegistryStore();
+    qv::os::RegistryTestHooks().storePath = StoreFile();
+#endif
+    company_ = "QvTest" + std::to_string(pid) + "_" + std::to_string(made++);
+  }
+  ~RegistryScope() {
+    qv::os::DeleteRegistryTree(LocalMachine(), ("Software\\" + company_).c_str());
+    qv::os::RegistryTestHooks() = saved_;
+    qv::os::CloseRegistryStore();
+  }
+  RegistryScope(const RegistryScope&) = delete;
+  RegistryScope& operator=(const RegistryScope&) = delete;
+
+  static qv::os::RegistryKey LocalMachine() {
+    return qv::os::RegistryRootKey(qv::os::RegistryRoot::kLocalMachine);
+  }
+  const std::string& Company() const { return company_; }
+  // "Software\<Company()>" and below it.
+  std::string Path(const std::string& below = "") const {
+    return "Software\\" + company_ + (below.empty() ? "" : "\\" + below);
+  }
+  // POSIX: the store file (whether or not it exists yet).
+  std::string StoreFile() const { return dir_.Name("registry.db"); }
+  const ScratchDir& Dir() const { return dir_; }
+
+  bool KeyExists(const std::string& path) const {
+    qv::os::ScopedRegistryKey key;
+    return qv::os::OpenRegistryKey(LocalMachine(), path.c_str(), qv::os::kKeyRead, key.Receive()) == 0;
+  }
+  // Writes a value below HKLM, creating the key.
+  uint32_t Plant(const std::string& path, const char* name, uint32_t type,
+                 const std::vector<uint8_t>& bytes) const {
+    qv::os::ScopedRegistryKey key;
+    uint32_t error = qv::os::CreateRegistryKey(LocalMachine(), path.c_str(), qv::os::kKeyAllAccess, key.Receive());
+    if (error == 0) error = qv::os::SetRegistryValue(key.Get(), name, type, bytes.data(), static_cast<uint32_t>(bytes.size()));
+    return error;
+  }
+  struct Value {
+    uint32_t error = 0;
+    uint32_t type = 0;
+    std::vector<uint8_t> bytes;
+  };
+  // The type and exact bytes of a value below HKLM.
+  static Value Read(const std::string& path, const char* name) {
+    Value value;
+    qv::os::ScopedRegistryKey key;
+    value.error = qv::os::OpenRegistryKey(LocalMachine(), path.c_str(), qv::os::kKeyQueryValue, key.Receive());
+    uint32_t size = 0;
+    if (value.error == 0) value.error = qv::os::QueryRegistryValue(key.Get(), name, &value.type, nullptr, &size);
+    if (value.error != 0) return value;
+    value.bytes.resize(size);
+    value.error = qv::os::QueryRegistryValue(key.Get(), name, &value.type, value.bytes.data(), &size);
+    value.bytes.resize(size);
+    return value;
+  }
+
+ private:
+  ScratchDir dir_;
+  qv::os::RegistryHooks saved_;
+  std::string company_;
+};
+
+}  // namespace qvtest
