@@ -40,6 +40,11 @@ void StringBufferUtf16::AppendUtf16(StringBuffer& buffer, BSTR text) {
   buffer.AppendBytes(ansi.Data(), static_cast<int32_t>(ansi.Size()));
 }
 
+void StringBufferUtf16::SetFromUtf16(StringBuffer& buffer, BSTR text) {
+  buffer.Clear();
+  AppendUtf16(buffer, text);
+}
+
 BSTR StringBufferUtf16::ToUtf16(const StringBuffer& buffer) {
   DataBuffer utf16;
   EncodingConvert().ConvertFromAnsi(kUtf16, reinterpret_cast<const uint8_t*>(buffer.GetText()), buffer.Length(),

@@ -26,6 +26,9 @@ class StringBufferUtf16 {
   // Appends the text converted as by NewFromUtf16; a null BSTR changes
   // nothing.
   static void AppendUtf16(StringBuffer& buffer, BSTR text);
+  // Replaces the buffer's content with the text converted as by
+  // NewFromUtf16 (a null BSTR empties it).
+  static void SetFromUtf16(StringBuffer& buffer, BSTR text);
   // A new BSTR (the caller owns it) of the buffer's `Length()` bytes
   // converted from the ANSI code page; zero-length, never null, when there
   // is nothing to convert.

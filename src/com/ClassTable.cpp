@@ -3,6 +3,7 @@
 #include <iterator>
 #include <new>
 
+#include "com/CAppSettings.h"
 #include "com/CMbRequest.h"
 #include "com/CQvData.h"
 #include "com/CQvDataArray.h"
@@ -14,6 +15,8 @@ namespace {
 constexpr ComClass kClasses[] = {
     {&CLSID_QvData, L"QuorvelUtil.QvData.1", L"QuorvelUtil.QvData", IDR_QVDATA,
      &CQvData::CreateInstance},
+    {&CLSID_AppSettings, L"QuorvelUtil.AppSettings.1", L"QuorvelUtil.AppSettings", IDR_APPSETTINGS,
+     &CAppSettings::CreateInstance},
     {&CLSID_MbRequest, L"QuorvelUtil.MbRequest.1", L"QuorvelUtil.MbRequest", IDR_MBREQUEST,
      &CMbRequest::CreateInstance},
     {&CLSID_QvDataArray, L"QuorvelUtil.QvDataArray.1", L"QuorvelUtil.QvDataArray", IDR_QVDATAARRAY,

@@ -184,7 +184,7 @@ const ClassFacts kClasses[6] = {
     {L"QuorvelCSP", L"{71D98090-5725-48E6-96A3-2A0AFBC3BC54}", L"{D12FB216-99DA-4EB3-9CC0-C0F760B174A0}",
      false, true, true, L"103", L"132497", true},
     {L"AppSettings", L"{C497BA35-66A4-4818-8AF0-6928A3EEEB68}", L"{4D2DBC45-FED8-4108-A7FA-C4D1FA448783}",
-     false, false, true, L"113", L"131473", true},
+     true, false, true, L"113", L"131473", true},
     {L"MbRequest", L"{ADE42C31-FFAB-4409-B4E7-1CE4F933A65F}", L"{D472345A-5DD3-41C3-B492-E516EC34E42C}",
      true, false, false, nullptr, nullptr, false},
     {L"QvDataArray", L"{0038E4C6-B112-4305-86F1-195D6200DA79}", L"{56547884-7D64-42C4-B871-2FFBC9D98CEE}",

@@ -20,6 +20,7 @@
 #include "support/ScratchDir.h"
 
 #ifdef _WIN32
+#include <windows.h>
 #include <process.h>
 #else
 #include <unistd.h>
@@ -41,6 +42,9 @@ class RegistryScope {
     company_ = "QvTest" + std::to_string(pid) + "_" + std::to_string(made++);
   }
   ~RegistryScope() {
+#ifdef _WIN32
+    for (const std::string& path : denied_) SetDacl(path, nullptr);
+#endif
     qv::os::DeleteRegistryTree(LocalMachine(), ("Software\\" + company_).c_str());
     qv::os::RegistryTestHooks() = saved_;
     qv::os::CloseRegistryStore();
@@ -55,6 +59,24 @@ class RegistryScope {
   // "Software\<Company()>" and below it.
   std::string Path(const std::string& below = "") const {
     return "Software\\" + company_ + (below.empty() ? "" : "\\" + below);
+  }
+  // Makes the key below HKLM refuse every open and create with access
+  // denied, as long as the scope lasts. Windows: the key is made and given
+  // an empty DACL. POSIX: keys of its last component's name are denied.
+  void DenyAccess(const std::string& path) {
+#ifdef _WIN32
+    ACL empty;
+    InitializeAcl(&empty, sizeof empty, ACL_REVISION);
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                              nullptr),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+    denied_.push_back(path);
+    SetDacl(path, &empty);
+#else
+    qv::os::RegistryTestHooks().deniedKeyName = path.substr(path.find_last_of('\\') + 1);
+#endif
   }
   // POSIX: the store file (whether or not it exists yet).
   std::string StoreFile() const { return dir_.Name("registry.db"); }
@@ -92,6 +114,19 @@ class RegistryScope {
   }
 
  private:
+#ifdef _WIN32
+  // The owner may always change a key's DACL; a null one allows everything.
+  static void SetDacl(const std::string& path, ACL* dacl) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, WRITE_DAC, &key), ERROR_SUCCESS) << path;
+    SECURITY_DESCRIPTOR descriptor;
+    InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION);
+    SetSecurityDescriptorDacl(&descriptor, TRUE, dacl, FALSE);
+    EXPECT_EQ(RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, &descriptor), ERROR_SUCCESS) << path;
+    RegCloseKey(key);
+  }
+  std::vector<std::string> denied_;
+#endif
   ScratchDir dir_;
   qv::os::RegistryHooks saved_;
   std::string company_;
