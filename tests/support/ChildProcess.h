@@ -1,15 +1,18 @@
 // ChildProcess: starts one of the test helper programs that are built
-// beside the test program (file_holder), and waits for it to end.
+// beside the test program (file_holder, registry_worker), and waits for it
+// to end, or ends it.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,12 +25,15 @@ class ChildProcess {
  public:
   // `program` without ".exe"; it lies in the test program's own directory.
   // `argument` (ASCII text) is its one argument.
-  ChildProcess(const std::string& program, const std::string& argument) {
+  ChildProcess(const std::string& program, const std::string& argument)
+      : ChildProcess(program, std::vector<std::string>{argument}) {}
+  ChildProcess(const std::string& program, const std::vector<std::string>& arguments) {
 #ifdef _WIN32
     wchar_t self[MAX_PATH];
     GetModuleFileNameW(nullptr, self, MAX_PATH);
     const std::filesystem::path path = std::filesystem::path(self).parent_path() / (program + ".exe");
-    std::wstring command = L"\"" + path.wstring() + L"\" \"" + std::filesystem::path(argument).wstring() + L"\"";
+    std::wstring command = L"\"" + path.wstring() + L"\"";
+    for (const std::string& argument : arguments) command += L" \"" + std::filesystem::path(argument).wstring() + L"\"";
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION info{};
@@ -39,8 +45,10 @@ class ChildProcess {
     }
 #else
     const std::string path = (std::filesystem::read_symlink("/proc/self/exe").parent_path() / program).string();
-    char* arguments[] = {const_cast<char*>(path.c_str()), const_cast<char*>(argument.c_str()), nullptr};
-    started_ = posix_spawn(&pid_, path.c_str(), nullptr, nullptr, arguments, environ) == 0;
+    std::vector<char*> argv{const_cast<char*>(path.c_str())};
+    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    started_ = posix_spawn(&pid_, path.c_str(), nullptr, nullptr, argv.data(), environ) == 0;
 #endif
     EXPECT_TRUE(started_) << "could not start " << program;
   }
@@ -51,6 +59,15 @@ class ChildProcess {
   ChildProcess& operator=(const ChildProcess&) = delete;
 
   bool Started() const { return started_; }
+
+#ifndef _WIN32
+  // Ends the program at once (SIGKILL) and reaps it.
+  void Kill() {
+    if (!started_) return;
+    ::kill(pid_, SIGKILL);
+    Wait();
+  }
+#endif
 
   // The exit code; -1 when the program did not start or did not exit.
   int Wait() {

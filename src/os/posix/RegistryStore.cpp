@@ -215,6 +215,7 @@ uint32_t Store::Open(const std::string& path) {
     db_ = nullptr;
     return error;
   }
+  UseWal();
   Exec("PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = ON");
   openPath_ = path;
   return kErrorSuccess;
@@ -222,18 +223,31 @@ uint32_t Store::Open(const std::string& path) {
 
 namespace {
 
-// The single integer a pragma or query answers; false with `result` set
-// when it fails.
-bool QueryInt(sqlite3* db, const char* sql, int64_t& value, int& result) {
+// What identifies a store: its application id, its schema version and how
+// many tables it has, read in one statement and so from one state of the
+// file (another process may be giving it its schema at that moment).
+struct Identity {
+  int64_t applicationId = 0;
+  int64_t version = 0;
+  int64_t tables = 0;
+};
+
+int ReadIdentity(sqlite3* db, Identity& identity) {
   sqlite3_stmt* statement = nullptr;
-  result = sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
-  if (result == SQLITE_OK) {
-    result = sqlite3_step(statement);
-    if (result == SQLITE_ROW) value = sqlite3_column_int64(statement, 0);
+  int result = sqlite3_prepare_v2(db,
+                                  "SELECT (SELECT application_id FROM pragma_application_id),"
+                                  " (SELECT user_version FROM pragma_user_version),"
+                                  " (SELECT count(*) FROM sqlite_schema)",
+                                  -1, &statement, nullptr);
+  if (result == SQLITE_OK) result = sqlite3_step(statement);
+  if (result == SQLITE_ROW) {
+    identity.applicationId = sqlite3_column_int64(statement, 0);
+    identity.version = sqlite3_column_int64(statement, 1);
+    identity.tables = sqlite3_column_int64(statement, 2);
+    result = SQLITE_OK;
   }
   sqlite3_finalize(statement);
-  if (result == SQLITE_ROW || result == SQLITE_DONE) result = SQLITE_OK;
-  return result == SQLITE_OK;
+  return result;
 }
 
 }  // namespace
@@ -241,11 +255,9 @@ bool QueryInt(sqlite3* db, const char* sql, int64_t& value, int& result) {
 // Checks what the file holds; a new, empty one gets the schema. Failures
 // that no retry can mend are remembered, so the file is not tried again.
 uint32_t Store::CheckSchema(const std::string& path) {
-  int result = SQLITE_OK;
-  int64_t applicationId = 0, version = 0, tables = 0;
-  if (!QueryInt(db_, "PRAGMA application_id", applicationId, result) ||
-      !QueryInt(db_, "PRAGMA user_version", version, result) ||
-      (version == 0 && !QueryInt(db_, "SELECT count(*) FROM sqlite_schema", tables, result))) {
+  Identity identity;
+  const int result = ReadIdentity(db_, identity);
+  if (result != SQLITE_OK) {
     const uint32_t error = ErrorFor(result);
     if (error == kErrorBadDb) {
       Complain(path, "not a database (left untouched; no settings are available)");
@@ -256,15 +268,15 @@ uint32_t Store::CheckSchema(const std::string& path) {
     }
     return error;
   }
-  if (applicationId == 0 && version == 0 && tables == 0) return CreateSchema();
-  if (applicationId != kApplicationId) {
+  if (identity.applicationId == 0 && identity.version == 0 && identity.tables == 0) return CreateSchema();
+  if (identity.applicationId != kApplicationId) {
     Complain(path, "an SQLite database that is not a registry store (left untouched; no settings are available)");
     refusedPath_ = path;
     refusedError_ = kErrorBadDb;
     return kErrorBadDb;
   }
-  if (version > kSchemaVersion || version < 1) {
-    Complain(path, "schema version " + std::to_string(version) + ", which this library (version " +
+  if (identity.version != kSchemaVersion) {
+    Complain(path, "schema version " + std::to_string(identity.version) + ", which this library (version " +
                        std::to_string(kSchemaVersion) +
                        ") cannot read (left untouched; no settings are available)");
     refusedPath_ = path;
@@ -275,21 +287,38 @@ uint32_t Store::CheckSchema(const std::string& path) {
 }
 
 // Gives a new store its schema. Two processes may find the same new file at
-// once: both switch it to WAL (the same change twice), and under the write
-// lock only the first one still finds it empty.
+// once: under the write lock only the first one still finds it empty.
 uint32_t Store::CreateSchema() {
-  int result = Exec("PRAGMA journal_mode = WAL");
-  if (result == SQLITE_OK) result = Exec("BEGIN IMMEDIATE");
+  int result = Exec("BEGIN IMMEDIATE");
   if (result != SQLITE_OK) return ErrorFor(result);
-  int64_t version = 0;
-  if (QueryInt(db_, "PRAGMA user_version", version, result) && version == 0) result = Exec(kSchema);
+  Identity identity;
+  result = ReadIdentity(db_, identity);
+  const bool stillNew = result == SQLITE_OK && identity.applicationId == 0 && identity.version == 0 &&
+                        identity.tables == 0;
+  if (stillNew) result = Exec(kSchema);
   if (result == SQLITE_OK) result = Exec("COMMIT");
   if (result != SQLITE_OK) {
     Exec("ROLLBACK");
     return ErrorFor(result);
   }
   // Made by another process meanwhile: check it as any existing store.
-  return version == 0 ? kErrorSuccess : CheckSchema(Path());
+  return stillNew ? kErrorSuccess : CheckSchema(Path());
+}
+
+// Puts the store in WAL mode (a new one, or one whose creator died before
+// it could). The switch needs the file to itself for a moment, and SQLite
+// answers "busy" at once instead of waiting for that, so it is tried again
+// for as long as the busy timeout allows. A store that stays in rollback
+// mode still works, only with less concurrency.
+void Store::UseWal() {
+  for (int waited = 0; waited < kBusyTimeoutMs; ++waited) {
+    sqlite3_stmt* statement = nullptr;
+    int result = sqlite3_prepare_v2(db_, "PRAGMA journal_mode = WAL", -1, &statement, nullptr);
+    if (result == SQLITE_OK) result = sqlite3_step(statement);
+    sqlite3_finalize(statement);
+    if ((result & 0xFF) != SQLITE_BUSY) return;
+    ::usleep(1000);
+  }
 }
 
 sqlite3_stmt* Store::Statement(Sql which, uint32_t& error) {

@@ -100,6 +100,7 @@ class Store {
   uint32_t Open(const std::string& path);
   uint32_t CheckSchema(const std::string& path);
   uint32_t CreateSchema();
+  void UseWal();
   int Exec(const char* sql);
   void Complain(const std::string& path, const std::string& problem);
 
