@@ -97,6 +97,20 @@ list.RemoveObject 0
 Show "RemoveObject 0 leaves Count " & list.Count & ", and the first slot now holds " & list.GetObject(0).NumBytes & " bytes"
 Show "GetObject(5) is Nothing: " & (list.GetObject(5) Is Nothing)
 
+WScript.Echo "AppSettings: settings per company and application"
+Set prefs = CreateObject("QuorvelUtil.AppSettings")
+prefs.Company = "Quorvel Tour"
+prefs.AppName = "Demo"
+prefs.SetAppSetting "Greeting", "hello again"
+prefs.SetAppSetting "  Visits  ", 3
+Set other = CreateObject("QuorvelUtil.AppSettings")
+other.Company = "quorvel tour"
+other.AppName = "DEMO"
+Show "written by one object, read by another: " & other.GetAppSetting("Greeting") & ", Visits " & other.GetAppSetting("Visits")
+Show "they live in the registry, HKEY_LOCAL_MACHINE\Software\" & prefs.Company & "\" & prefs.AppName & ":"
+Show "  RegRead of Greeting there: " & CreateObject("WScript.Shell").RegRead("HKLM\Software\Quorvel Tour\Demo\Greeting")
+Show "a setting never written reads as """ & other.GetAppSetting("Never") & """"
+
 WScript.Echo "MbRequest: the fields of a posted form"
 ' A value as quoted text when it is plain ASCII (the console shows no more).
 Function AsciiText(data)
