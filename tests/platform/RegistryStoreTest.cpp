@@ -202,13 +202,14 @@ TEST_F(RegistryStoreTest, ATransactionKeepsItsChangesOnlyWhenCommitted) {
   {
     os::RegistryTransaction abandoned(os::RegistryTransaction::Kind::kRead);
     ASSERT_EQ(os::SetRegistryValue(key.Get(), "kept", os::kRegSz, bytes, 2), 0u);
-    os::ScopedRegistryKey made;
+    os::ScopedRegistryKey made, opened;
     ASSERT_EQ(os::CreateRegistryKey(key.Get(), "Made", os::kKeyRead, made.Receive()), 0u);
+    ASSERT_EQ(os::OpenRegistryKey(key.Get(), "Made", os::kKeyRead, opened.Receive()), 0u);
   }
   std::string value;
   EXPECT_TRUE(Read("Co", "kept", value));
   EXPECT_EQ(value, "before") << "left without Commit: rolled back";
-  EXPECT_FALSE(scope_.KeyExists("Software\\Co\\App\\Made"));
+  EXPECT_FALSE(scope_.KeyExists("Software\\Co\\App\\Made")) << "nor is a key made there remembered";
   {
     os::RegistryTransaction committed(os::RegistryTransaction::Kind::kWrite);
     ASSERT_EQ(os::SetRegistryValue(key.Get(), "kept", os::kRegSz, bytes, 2), 0u);

@@ -169,6 +169,13 @@ bool IsDenied(const std::string& fold) {
 uint32_t Walk(const std::vector<std::string>& folds, int64_t& id, size_t& reached) {
   for (reached = 0; reached < folds.size(); ++reached) {
     if (IsDenied(folds[reached])) return kErrorAccessDenied;
+    // The Software keys of the roots are made with the store and never
+    // deleted: every setting's path starts there, without a lookup.
+    if (folds[reached] == "SOFTWARE" && (id == registry::kLocalMachineId || id == registry::kCurrentUserId)) {
+      id = id == registry::kLocalMachineId ? registry::kLocalMachineSoftwareId : registry::kCurrentUserSoftwareId;
+      continue;
+    }
+    if (Store::Instance().CachedChild(id, folds[reached], id)) continue;
     uint32_t error = kErrorSuccess;
     Bound find(Sql::kFindChild, error);
     if (!find.Ok()) return error;
@@ -176,7 +183,9 @@ uint32_t Walk(const std::vector<std::string>& folds, int64_t& id, size_t& reache
     if (result != SQLITE_ROW) {
       return result == SQLITE_DONE ? kErrorFileNotFound : Store::Instance().ErrorFor(result);
     }
+    const int64_t parent = id;
     id = find.ColumnInt(0);
+    Store::Instance().CacheChild(parent, folds[reached], id);
   }
   return kErrorSuccess;
 }
@@ -196,6 +205,7 @@ uint32_t InsertKey(int64_t parent, const std::string& name, const std::string& f
   Bound insert(Sql::kInsertKey, error);
   if (!insert.Ok()) return error;
   const int result = insert.Int(1, parent).Blob(2, name).Blob(3, fold).Step();
+  Store::Instance().Changed();
   if (result != SQLITE_DONE) return Store::Instance().ErrorFor(result);
   id = Store::Instance().LastInsertId();
   return kErrorSuccess;
@@ -224,27 +234,39 @@ uint32_t MakeKey(const KeyHandle& handle, const std::vector<std::string>& names,
   return error;
 }
 
-uint32_t ReadValue(const KeyHandle& handle, const char* name, uint32_t* type, uint8_t* data, uint32_t* size) {
-  const RegistryHooks& hooks = RegistryTestHooks();
-  if (data != nullptr && hooks.beforeValueRead != nullptr) hooks.beforeValueRead(hooks.beforeValueReadContext);
+// Looks the value up, unless the transaction's last read was of it.
+uint32_t LookUpValue(const KeyHandle& handle, const std::string& fold, Store::ReadValue*& found) {
+  Store& store = Store::Instance();
+  Store::ReadValue& last = store.LastRead();
+  found = &last;
+  if (last.generation == store.Generation() && last.key == handle.id && last.fold == fold) return kErrorSuccess;
+  last.generation = 0;
   uint32_t error = kErrorSuccess;
   Bound get(Sql::kGetValue, error);
   if (!get.Ok()) return error;
-  const int result = get.Int(1, handle.id).Blob(2, Fold(name)).Step();
+  const int result = get.Int(1, handle.id).Blob(2, fold).Step();
   if (result == SQLITE_DONE) return MissingBelow(handle.id, kErrorFileNotFound);
-  if (result != SQLITE_ROW) return Store::Instance().ErrorFor(result);
-  const void* bytes = sqlite3_column_blob(get.Get(), 1);
-  const auto count = static_cast<uint32_t>(sqlite3_column_bytes(get.Get(), 1));
-  if (type != nullptr) *type = static_cast<uint32_t>(get.ColumnInt(0));
-  if (data != nullptr) {
-    if (*size < count) {
-      error = kErrorMoreData;
-    } else if (count > 0) {
-      std::memcpy(data, bytes, count);
-    }
-  }
+  if (result != SQLITE_ROW) return store.ErrorFor(result);
+  last.type = static_cast<uint32_t>(get.ColumnInt(0));
+  last.bytes = get.ColumnBytes(1);
+  last.key = handle.id;
+  last.fold = fold;
+  last.generation = store.Generation();
+  return kErrorSuccess;
+}
+
+uint32_t ReadValue(const KeyHandle& handle, const char* name, uint32_t* type, uint8_t* data, uint32_t* size) {
+  const RegistryHooks& hooks = RegistryTestHooks();
+  if (data != nullptr && hooks.beforeValueRead != nullptr) hooks.beforeValueRead(hooks.beforeValueReadContext);
+  Store::ReadValue* value = nullptr;
+  const uint32_t error = LookUpValue(handle, Fold(name), value);
+  if (error != kErrorSuccess) return error;
+  const auto count = static_cast<uint32_t>(value->bytes.size());
+  if (type != nullptr) *type = value->type;
+  const bool fits = data == nullptr || *size >= count;
+  if (data != nullptr && fits && count > 0) std::memcpy(data, value->bytes.data(), count);
   if (size != nullptr) *size = count;
-  return error;
+  return fits ? kErrorSuccess : kErrorMoreData;
 }
 
 uint32_t WriteValue(const KeyHandle& handle, const char* name, uint32_t type, const uint8_t* data, uint32_t size) {
@@ -255,6 +277,7 @@ uint32_t WriteValue(const KeyHandle& handle, const char* name, uint32_t type, co
   const std::string given = name != nullptr ? name : "";
   const std::string fold = Fold(name);
   const int result = set.Int(1, handle.id).Blob(2, given).Blob(3, fold).Int(4, type).Blob(5, data, size).Step();
+  Store::Instance().Changed();
   return Store::Instance().ErrorFor(result);
 }
 
@@ -264,6 +287,7 @@ uint32_t RemoveValue(const KeyHandle& handle, const char* name) {
   Bound remove(Sql::kDeleteValue, error);
   if (!remove.Ok()) return error;
   const int result = remove.Int(1, handle.id).Blob(2, Fold(name)).Step();
+  Store::Instance().Changed();
   if (result != SQLITE_DONE) return Store::Instance().ErrorFor(result);
   return Store::Instance().Changes() > 0 ? kErrorSuccess : MissingBelow(handle.id, kErrorFileNotFound);
 }
@@ -277,7 +301,10 @@ uint32_t RemoveTree(const KeyHandle& handle, const std::vector<std::string>& fol
   // The foreign keys take the subkeys and values below it along.
   Bound remove(Sql::kDeleteKey, error);
   if (!remove.Ok()) return error;
-  return Store::Instance().ErrorFor(remove.Int(1, id).Step());
+  const int result = remove.Int(1, id).Step();
+  Store::Instance().Changed();
+  Store::Instance().KeysDeleted();
+  return Store::Instance().ErrorFor(result);
 }
 
 // Row `index` of an enumeration below the key, handed to `take`.

@@ -32,6 +32,11 @@ constexpr const char* kStatementText[] = {
     "DELETE FROM vals WHERE key = ?1 AND fold = ?2",
     "SELECT name FROM keys WHERE parent = ?1 ORDER BY fold LIMIT 1 OFFSET ?2",
     "SELECT name, type, data FROM vals WHERE key = ?1 ORDER BY rowid LIMIT 1 OFFSET ?2",
+    "BEGIN",
+    "BEGIN IMMEDIATE",
+    "COMMIT",
+    "ROLLBACK",
+    "PRAGMA data_version",
 };
 static_assert(std::size(kStatementText) == static_cast<size_t>(Sql::kCount));
 
@@ -124,7 +129,7 @@ Store& Store::Instance() {
 
 Store::~Store() { Close(); }
 
-std::string Store::Path() const {
+const std::string& Store::Path() const {
   const std::string& hooked = RegistryTestHooks().storePath;
   return hooked.empty() ? ConfiguredPath() : hooked;
 }
@@ -137,6 +142,8 @@ void Store::Close() {
   }
   if (db_ != nullptr) sqlite3_close_v2(db_);
   db_ = nullptr;
+  children_.clear();
+  dataVersion_ = -1;
   openPath_.clear();
   refusedPath_.clear();
   depth_ = 0;
@@ -182,7 +189,7 @@ uint32_t Store::ErrorFor(int result) const {
 // The connection for the store's current path, opened (and the store made
 // or checked) when there is none yet or the path changed.
 uint32_t Store::Ready() {
-  const std::string path = Path();
+  const std::string& path = Path();
   if (db_ != nullptr && path == openPath_) return kErrorSuccess;
   if (!refusedPath_.empty() && path == refusedPath_) return refusedError_;
   if (db_ != nullptr) Close();
@@ -336,39 +343,83 @@ sqlite3_stmt* Store::Statement(Sql which, uint32_t& error) {
   return statement;
 }
 
+int Store::Run(Sql which) {
+  uint32_t error = kErrorSuccess;
+  sqlite3_stmt* statement = Statement(which, error);
+  if (statement == nullptr) return SQLITE_ERROR;
+  const int result = sqlite3_step(statement);
+  sqlite3_reset(statement);
+  return result == SQLITE_DONE ? SQLITE_OK : result;
+}
+
+// Keys made in the transaction are gone again, and with them any id of
+// theirs that a lookup cached.
+void Store::RollBack() {
+  Run(Sql::kRollback);
+  if (writing_) children_.clear();
+}
+
 uint32_t Store::Begin(bool write) {
   if (depth_++ > 0) return kErrorSuccess;
+  Changed();
   writing_ = write;
   const uint32_t error = Ready();
   if (error != kErrorSuccess) return error;
-  const int result = Exec(write ? "BEGIN IMMEDIATE" : "BEGIN");
+  const int result = Run(write ? Sql::kBeginImmediate : Sql::kBegin);
   active_ = result == SQLITE_OK;
+  if (active_) CheckDataVersion();
   return ErrorFor(result);
+}
+
+// Inside a transaction: forgets the cached subkeys when another connection
+// has committed since they were found. (The pragma starts the read
+// transaction, so it answers for the state the transaction sees.)
+void Store::CheckDataVersion() {
+  uint32_t error = kErrorSuccess;
+  sqlite3_stmt* statement = Statement(Sql::kDataVersion, error);
+  if (statement == nullptr) return;
+  const int64_t version = sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int64(statement, 0) : -1;
+  sqlite3_reset(statement);
+  if (version != dataVersion_ || version < 0) children_.clear();
+  dataVersion_ = version;
+}
+
+bool Store::CachedChild(int64_t parent, const std::string& fold, int64_t& id) const {
+  if (!active_) return false;
+  const auto found = children_.find({parent, fold});
+  if (found == children_.end()) return false;
+  id = found->second;
+  return true;
+}
+
+void Store::CacheChild(int64_t parent, const std::string& fold, int64_t id) {
+  if (active_) children_[{parent, fold}] = id;
 }
 
 uint32_t Store::BeginWriting() {
   if (depth_ == 0 || writing_) return kErrorSuccess;
   // Nothing was changed yet, so ending the read transaction loses nothing.
-  if (active_) Exec("ROLLBACK");
-  const int result = Exec("BEGIN IMMEDIATE");
+  if (active_) Run(Sql::kRollback);
+  Changed();
+  const int result = Run(Sql::kBeginImmediate);
   active_ = result == SQLITE_OK;
   writing_ = active_;
+  if (active_) CheckDataVersion();
   return ErrorFor(result);
 }
 
 uint32_t Store::Commit() {
   if (depth_ != 1 || !active_) return kErrorSuccess;
-  const int result = Exec("COMMIT");
-  if (result != SQLITE_OK) {
-    Exec("ROLLBACK");
-  }
+  const int result = Run(Sql::kCommit);
+  if (result != SQLITE_OK) RollBack();
   active_ = false;
   return ErrorFor(result);
 }
 
 void Store::End() {
   if (depth_ == 0 || --depth_ > 0) return;
-  if (active_) Exec("ROLLBACK");
+  Changed();
+  if (active_) RollBack();
   active_ = false;
   writing_ = false;
 }

@@ -38,13 +38,17 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <string>
+#include <utility>
 
 namespace qv::os::registry {
 
 inline constexpr int64_t kLocalMachineId = 1;
 inline constexpr int64_t kCurrentUserId = 2;
+inline constexpr int64_t kLocalMachineSoftwareId = 3;
+inline constexpr int64_t kCurrentUserSoftwareId = 4;
 // Keys up to this id are the predefined ones, which cannot be deleted.
 inline constexpr int64_t kLastPredefinedId = 4;
 
@@ -59,6 +63,11 @@ enum class Sql {
   kDeleteValue,  // ?1 key, ?2 fold
   kEnumKey,      // ?1 parent, ?2 index -> name
   kEnumValue,    // ?1 key, ?2 index -> name, type, data
+  kBegin,
+  kBeginImmediate,
+  kCommit,
+  kRollback,
+  kDataVersion,  // -> the count of other connections' commits
   kCount
 };
 
@@ -88,8 +97,34 @@ class Store {
   // The Win32 number for an SQLite result of this connection.
   uint32_t ErrorFor(int result) const;
 
+  // Counts the changes of what this connection sees: a transaction's start
+  // and end, a restart under the write lock, and every write. A value read
+  // at one count is still the value while the count stays.
+  uint64_t Generation() const { return generation_; }
+  void Changed() { ++generation_; }
+
+  // The last value a query read, so that the read that follows a size
+  // query in the same transaction (the usual pair) needs no second lookup.
+  struct ReadValue {
+    uint64_t generation = 0;
+    int64_t key = 0;
+    std::string fold;
+    uint32_t type = 0;
+    std::string bytes;
+  };
+  ReadValue& LastRead() { return lastRead_; }
+
+  // Subkey ids found by (parent id, folded name), kept while no other
+  // connection has committed (SQLite's data version) and this one has
+  // deleted no key, so that the keys every setting's path runs through are
+  // not looked up again and again. Checked at the start of each
+  // transaction.
+  bool CachedChild(int64_t parent, const std::string& fold, int64_t& id) const;
+  void CacheChild(int64_t parent, const std::string& fold, int64_t id);
+  void KeysDeleted() { children_.clear(); }
+
   // The file the store is in: the test hook's, else the configured one.
-  std::string Path() const;
+  const std::string& Path() const;
   void Close();
 
  private:
@@ -100,8 +135,12 @@ class Store {
   uint32_t Open(const std::string& path);
   uint32_t CheckSchema(const std::string& path);
   uint32_t CreateSchema();
+  void CheckDataVersion();
+  void RollBack();
   void UseWal();
   int Exec(const char* sql);
+  // Steps one of the statements without results (the transaction ones).
+  int Run(Sql which);
   void Complain(const std::string& path, const std::string& problem);
 
   std::recursive_mutex mutex_;
@@ -112,6 +151,10 @@ class Store {
   std::string refusedPath_;
   uint32_t refusedError_ = 0;
   std::string complainedPath_;
+  std::map<std::pair<int64_t, std::string>, int64_t> children_;
+  int64_t dataVersion_ = -1;
+  uint64_t generation_ = 1;
+  ReadValue lastRead_;
   int depth_ = 0;
   bool writing_ = false;
   bool active_ = false;  // an SQLite transaction is open
