@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -267,6 +268,17 @@ TEST_F(RegistryStoreTest, AWriterKilledAtRandomLosesNothingThatWasWritten) {
   for (int kill = 0; kill < kKills; ++kill) {
     ChildProcess writer("registry_worker",
                         std::vector<std::string>{"writer", scope_.StoreFile(), progress, std::to_string(next)});
+    // Every other kill lands anywhere, opening the store included; the
+    // others wait for the writer to be writing (slow starts, as under a
+    // sanitizer, would otherwise leave it no time to write at all).
+    if (kill % 2 == 1) {
+      const auto size = std::filesystem::exists(progress) ? std::filesystem::file_size(progress) : 0;
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while ((!std::filesystem::exists(progress) || std::filesystem::file_size(progress) == size) &&
+             std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+      }
+    }
     std::this_thread::sleep_for(std::chrono::microseconds(500 + random() % 15000));
     writer.Kill();
     std::ifstream in(progress);

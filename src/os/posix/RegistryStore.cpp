@@ -201,7 +201,9 @@ uint32_t Store::Ready() {
 }
 
 uint32_t Store::Open(const std::string& path) {
-  if (!MakeParentDirectories(path) || !MakeFile(path)) {
+  struct stat existing {};
+  const bool exists = ::stat(path.c_str(), &existing) == 0;
+  if (!exists && (!MakeParentDirectories(path) || !MakeFile(path))) {
     const int saved = errno;
     Complain(path, std::string("cannot be created: ") + std::strerror(saved));
     return ErrnoError(saved);
