@@ -147,6 +147,7 @@ void Store::Close() {
   openPath_.clear();
   refusedPath_.clear();
   depth_ = 0;
+  scopeError_ = kErrorSuccess;
   writing_ = active_ = false;
 }
 
@@ -362,15 +363,18 @@ void Store::RollBack() {
 }
 
 uint32_t Store::Begin(bool write) {
-  if (depth_++ > 0) return kErrorSuccess;
+  // Calls inside a scope whose transaction could not begin fail with it,
+  // rather than running as transactions of their own.
+  if (depth_++ > 0) return scopeError_;
   Changed();
   writing_ = write;
-  const uint32_t error = Ready();
-  if (error != kErrorSuccess) return error;
+  scopeError_ = Ready();
+  if (scopeError_ != kErrorSuccess) return scopeError_;
   const int result = Run(write ? Sql::kBeginImmediate : Sql::kBegin);
   active_ = result == SQLITE_OK;
   if (active_) CheckDataVersion();
-  return ErrorFor(result);
+  scopeError_ = ErrorFor(result);
+  return scopeError_;
 }
 
 // Inside a transaction: forgets the cached subkeys when another connection
@@ -420,6 +424,7 @@ uint32_t Store::Commit() {
 
 void Store::End() {
   if (depth_ == 0 || --depth_ > 0) return;
+  scopeError_ = kErrorSuccess;
   Changed();
   if (active_) RollBack();
   active_ = false;

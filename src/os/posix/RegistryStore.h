@@ -24,7 +24,11 @@
 // Windows registry's lazy flush), foreign keys on, a busy timeout of 30 s
 // so that processes wait for each other instead of failing. Every seam call
 // is one transaction, or part of the caller's RegistryTransaction; every
-// statement is prepared once and bound, never built from names.
+// statement is prepared once and bound, never built from names. Inside a
+// transaction the last value read is remembered (the read after a size
+// query needs no second lookup), and subkey ids found by name are
+// remembered for as long as SQLite's data version shows no other
+// connection's commit and this connection deleted or rolled back nothing.
 //
 // A file that is not a database, is an SQLite database of something else,
 // or has a newer schema version is never written to: every call fails
@@ -156,6 +160,7 @@ class Store {
   uint64_t generation_ = 1;
   ReadValue lastRead_;
   int depth_ = 0;
+  uint32_t scopeError_ = 0;  // why the outermost scope's transaction did not begin
   bool writing_ = false;
   bool active_ = false;  // an SQLite transaction is open
 };
