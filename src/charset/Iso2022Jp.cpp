@@ -1,12 +1,8 @@
 #include "charset/Iso2022Jp.h"
 
-#include "charset/ByteCollector.h"
+#include "charset/OutputCursor.h"
 
 namespace {
-
-// Output moves to the DataBuffer in steps of this many bytes.
-constexpr uint32_t kChunk = 200;
-using Collector = ByteCollector<kChunk>;
 
 constexpr uint8_t kEsc = 0x1B;
 constexpr uint8_t kCr = 0x0D;
@@ -58,7 +54,7 @@ void JisToShiftJis(uint8_t j1, uint8_t j2, uint8_t sjis[2]) {
 // The two-byte mode of the encoder: ESC $ B opens it, ESC ( B closes it.
 class KanjiMode {
  public:
-  explicit KanjiMode(Collector& out) : out_(out) {}
+  explicit KanjiMode(OutputCursor& out) : out_(out) {}
   void Enter() {
     if (on_) return;
     out_.Put3(kEsc, '$', 'B');
@@ -77,7 +73,7 @@ class KanjiMode {
   }
 
  private:
-  Collector& out_;
+  OutputCursor& out_;
   bool on_ = false;
 };
 
@@ -107,14 +103,14 @@ uint32_t Iso2022Jp::HalfToFullWidth(const uint8_t* next, uint32_t remaining, uin
 
 void Iso2022Jp::Encode(const uint8_t* bytes, uint32_t length, DataBuffer& out) const {
   if (!bytes || length == 0) return;
-  Collector collector(out);
-  KanjiMode kanji(collector);
+  OutputCursor cursor(out);
+  KanjiMode kanji(cursor);
   uint32_t i = 0;
   while (i < length) {
     const uint8_t c1 = bytes[i];
     if (IsLineEnd(c1)) {
       kanji.Leave();
-      collector.Put(c1);
+      cursor.Put(c1);
       i += 1;
     } else if (IsLeadByte(c1)) {
       if (i + 1 == length) break;  // a lead byte without its trail byte is dropped
@@ -122,12 +118,12 @@ void Iso2022Jp::Encode(const uint8_t* bytes, uint32_t length, DataBuffer& out) c
       if (c2 >= 0x40 && c2 <= 0xFC) {
         kanji.PutJis(c1, c2);
       } else {
-        collector.Put2(c1, c2);  // not Shift_JIS: passed through, mode unchanged
+        cursor.Put2(c1, c2);  // not Shift_JIS: passed through, mode unchanged
       }
       i += 2;
     } else if (!IsHalfWidthKatakana(c1)) {
       kanji.Leave();
-      collector.Put(c1);
+      cursor.Put(c1);
       i += 1;
     } else {
       uint8_t full[2];
@@ -137,12 +133,11 @@ void Iso2022Jp::Encode(const uint8_t* bytes, uint32_t length, DataBuffer& out) c
     }
   }
   kanji.Leave();
-  collector.Finish();
 }
 
 void Iso2022Jp::Decode(const uint8_t* bytes, uint32_t length, DataBuffer& out) const {
   if (!bytes || length == 0) return;
-  Collector collector(out);
+  OutputCursor cursor(out);
   bool kanji = false;
   uint32_t i = 0;
   while (i < length) {
@@ -162,18 +157,17 @@ void Iso2022Jp::Decode(const uint8_t* bytes, uint32_t length, DataBuffer& out) c
       i += 3;  // ESC ( I and other designations: consumed without effect
     } else if (IsLineEnd(b)) {
       kanji = false;
-      collector.Put(b);
+      cursor.Put(b);
       i += 1;
     } else if (kanji) {
       if (remaining < 2) break;  // half a character: dropped
       uint8_t sjis[2];
       JisToShiftJis(b, bytes[i + 1], sjis);
-      collector.Put2(sjis[0], sjis[1]);
+      cursor.Put2(sjis[0], sjis[1]);
       i += 2;
     } else {
-      collector.Put(b);
+      cursor.Put(b);
       i += 1;
     }
   }
-  collector.Finish();
 }

@@ -18,8 +18,8 @@
 //     effect, and shift bytes 0x0E/0x0F are copied as they are; a final
 //     byte left alone in two-byte mode is dropped.
 // Every run starts in ASCII mode and no state carries over between calls.
-// Output is appended to `out` (in steps of 200 bytes); nothing happens for
-// a null pointer or a length of 0.
+// Output is written in place behind the content of `out` (OutputCursor);
+// nothing happens for a null pointer or a length of 0.
 #pragma once
 
 #include <cstdint>

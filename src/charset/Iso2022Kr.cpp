@@ -1,12 +1,8 @@
 #include "charset/Iso2022Kr.h"
 
-#include "charset/ByteCollector.h"
+#include "charset/OutputCursor.h"
 
 namespace {
-
-// Output moves to the DataBuffer in steps of this many bytes.
-constexpr uint32_t kChunk = 200;
-using Collector = ByteCollector<kChunk>;
 
 constexpr uint8_t kEsc = 0x1B;
 constexpr uint8_t kShiftOut = 0x0E;  // to G1, KS X 1001
@@ -20,31 +16,30 @@ uint8_t FlipHighBit(uint8_t b) { return static_cast<uint8_t>(b + 0x80); }
 
 void Iso2022Kr::Encode(const uint8_t* bytes, uint32_t length, DataBuffer& out) const {
   if (!bytes || length == 0) return;
-  Collector collector(out);
-  for (uint8_t b : kDesignation) collector.Put(b);
+  OutputCursor cursor(out);
+  for (uint8_t b : kDesignation) cursor.Put(b);
   bool shifted = false;
   uint32_t i = 0;
   while (i < length) {
     const uint8_t b = bytes[i];
     if (b < 0x80) {
-      if (shifted) collector.Put(kShiftIn);
+      if (shifted) cursor.Put(kShiftIn);
       shifted = false;
-      collector.Put(b);
+      cursor.Put(b);
       i += 1;
       continue;
     }
     if (i + 1 == length) break;  // a lead byte without its trail byte is dropped
-    if (!shifted) collector.Put(kShiftOut);
+    if (!shifted) cursor.Put(kShiftOut);
     shifted = true;
-    collector.Put2(FlipHighBit(b), FlipHighBit(bytes[i + 1]));
+    cursor.Put2(FlipHighBit(b), FlipHighBit(bytes[i + 1]));
     i += 2;
   }
-  collector.Finish();
 }
 
 void Iso2022Kr::Decode(const uint8_t* bytes, uint32_t length, DataBuffer& out) const {
   if (!bytes || length == 0) return;
-  Collector collector(out);
+  OutputCursor cursor(out);
   bool shifted = false;
   uint32_t i = 0;
   while (i < length) {
@@ -59,12 +54,11 @@ void Iso2022Kr::Decode(const uint8_t* bytes, uint32_t length, DataBuffer& out) c
       i += 1;
     } else if (shifted) {
       if (remaining < 2) break;  // half a character: dropped
-      collector.Put2(FlipHighBit(b), FlipHighBit(bytes[i + 1]));
+      cursor.Put2(FlipHighBit(b), FlipHighBit(bytes[i + 1]));
       i += 2;
     } else {
-      collector.Put(b);
+      cursor.Put(b);
       i += 1;
     }
   }
-  collector.Finish();
 }

@@ -15,8 +15,8 @@
 //     its own; SO and SI are never copied; a final byte left alone in G1 is
 //     dropped. Line ends do not leave G1.
 // Every run starts outside G1 and no state carries over between calls.
-// Output is appended to `out` (in steps of 200 bytes); nothing happens for
-// a null pointer or a length of 0.
+// Output is written in place behind the content of `out` (OutputCursor);
+// nothing happens for a null pointer or a length of 0.
 #pragma once
 
 #include <cstdint>

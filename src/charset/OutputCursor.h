@@ -1,4 +1,4 @@
-// OutputCursor: where the Unicode converters write. The output goes straight
+// OutputCursor: where the converters write. The output goes straight
 // into the destination DataBuffer's block: the cursor claims the room behind
 // the content (DataBuffer::Claim, which grows the block by at least half
 // when it is short, so a long output is copied a bounded number of times),
@@ -22,14 +22,29 @@ class OutputCursor {
   // Room for `count` bytes; Commit then says how many of them were
   // written.
   uint8_t* Claim(uint32_t count) {
-    if (static_cast<uint32_t>(end_ - next_) < count) Renew(count);
+    if (Room() < count) Renew(count);
     return next_;
   }
   void Commit(uint32_t count) { next_ += count; }
+  // The room behind the last claim's position: at least what was claimed.
+  uint32_t Room() const { return static_cast<uint32_t>(end_ - next_); }
 
   void Put(uint8_t byte) {
     *Claim(1) = byte;
     Commit(1);
+  }
+  void Put2(uint8_t first, uint8_t second) {
+    uint8_t* at = Claim(2);
+    at[0] = first;
+    at[1] = second;
+    Commit(2);
+  }
+  void Put3(uint8_t first, uint8_t second, uint8_t third) {
+    uint8_t* at = Claim(3);
+    at[0] = first;
+    at[1] = second;
+    at[2] = third;
+    Commit(3);
   }
 
  private:

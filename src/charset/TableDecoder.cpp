@@ -4,26 +4,23 @@
 #include <cstring>
 
 #include "charset/AsciiRun.h"
-#include "charset/ByteCollector.h"
+#include "charset/OutputCursor.h"
 #include "charset/HashConvert.h"
 #include "charset/UnicodeLookup.h"
 #include "core/Memory.h"
 
 namespace {
 
-constexpr uint32_t kChunk = 8192;
-using Collector = ByteCollector<kChunk>;
-
 // Set in an entry of single_ that holds a unit (U+0000 included).
 constexpr uint32_t kMapped = 0x10000;
 // Positions the fast loop decodes per claim of output room (2 bytes each).
 constexpr uint32_t kStep = 32;
 
-void PutUnit(Collector& out, uint32_t unit) {
+void PutUnit(OutputCursor& out, uint32_t unit) {
   out.Put2(static_cast<uint8_t>(unit), static_cast<uint8_t>(unit >> 8));
 }
 
-void PutValue(Collector& out, const uint8_t* value, uint32_t length) {
+void PutValue(OutputCursor& out, const uint8_t* value, uint32_t length) {
   for (uint32_t i = 0; i < length; ++i) out.Put(value[i]);
 }
 
@@ -136,16 +133,16 @@ bool TableDecoder::DecodeReference(const uint8_t* bytes, uint32_t length, DataBu
 // either way and the write position moves on only when it does.
 template <bool DoubleByte>
 bool TableDecoder::DecodeFast(const uint8_t* bytes, uint32_t length, DataBuffer& out) const {
-  Collector collector(out);
+  OutputCursor cursor(out);
   uint32_t mapped = kMapped;
   uint32_t i = 0;
   while (i < length) {
-    uint8_t* dst = collector.Claim(2 * kStep);
+    uint8_t* dst = cursor.Claim(2 * kStep);
     uint32_t written = 0;
     if (asciiRuns_) {
       // ASCII (or, on single-byte pages, mostly ASCII) as far as the room
       // leaves the 2 * kStep bytes of the loop below.
-      const uint32_t most = std::min(length - i, (collector.Room() - 2 * kStep) / 2);
+      const uint32_t most = std::min(length - i, (cursor.Room() - 2 * kStep) / 2);
 #if defined(__SSE2__)
       uint32_t done = DoubleByte ? 0 : WidenMostlyAscii(bytes + i, most, single_, dst);
 #else
@@ -180,33 +177,31 @@ bool TableDecoder::DecodeFast(const uint8_t* bytes, uint32_t length, DataBuffer&
       written += (alone >> 15) & 2;
       mapped &= alone;
     }
-    collector.Commit(written);
+    cursor.Commit(written);
   }
-  collector.Finish();
   return mapped != 0;
 }
 
 bool TableDecoder::DecodeSingleByteReference(const uint8_t* bytes, uint32_t length,
                                              DataBuffer& out) const {
-  Collector collector(out);
+  OutputCursor cursor(out);
   bool ok = true;
   for (uint32_t i = 0; i < length; ++i) {
     const uint8_t b = bytes[i];
     if (b == 0) {
-      PutUnit(collector, 0);
+      PutUnit(cursor, 0);
     } else if (lookup_->Unit(b) != 0) {
-      PutUnit(collector, lookup_->Unit(b));
+      PutUnit(cursor, lookup_->Unit(b));
     } else {
       ok = false;
     }
   }
-  collector.Finish();
   return ok;
 }
 
 bool TableDecoder::DecodeDoubleByteReference(const uint8_t* bytes, uint32_t length,
                                              DataBuffer& out) const {
-  Collector collector(out);
+  OutputCursor cursor(out);
   bool ok = true;
   uint8_t value[HashConvert::kMaxLength];
   uint32_t i = 0;
@@ -219,20 +214,19 @@ bool TableDecoder::DecodeDoubleByteReference(const uint8_t* bytes, uint32_t leng
       found = table_->Lookup(bytes + i, keyLength, value, nullptr);
     }
     if (found != 0) {
-      PutValue(collector, value, found);
+      PutValue(cursor, value, found);
       i += keyLength - 1;
       continue;
     }
     const uint8_t b = bytes[i];
     if (b == 0 || (asciiFlag_ && b < 0x80)) {
-      PutUnit(collector, b);
+      PutUnit(cursor, b);
     } else if ((found = table_->Lookup(&b, 1, value, nullptr)) != 0) {
-      PutValue(collector, value, found);
+      PutValue(cursor, value, found);
     } else {
       ok = false;
     }
     ++i;
   }
-  collector.Finish();
   return ok;
 }

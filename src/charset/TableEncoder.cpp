@@ -3,14 +3,12 @@
 #include <cstring>
 
 #include "charset/AsciiRun.h"
-#include "charset/ByteCollector.h"
+#include "charset/OutputCursor.h"
 #include "charset/HashConvert.h"
 #include "core/Memory.h"
 
 namespace {
 
-constexpr uint32_t kChunk = 8192;
-using Collector = ByteCollector<kChunk>;
 constexpr uint32_t kUnitCount = 0x10000;
 // Units the fast loop encodes per claim of output room (2 bytes each).
 constexpr uint32_t kStep = 32;
@@ -70,12 +68,12 @@ void TableEncoder::Derive() {
 // unmappable unit.
 bool TableEncoder::Encode(const uint8_t* units, uint32_t count, DataBuffer& out) const {
   if (!codes_) return EncodeReference(units, count, out);
-  Collector collector(out);
+  OutputCursor cursor(out);
   const bool ascii = table_->AsciiFlag();
   uint32_t unmapped = 0;
   uint32_t i = 0;
   while (i < count) {
-    uint8_t* dst = collector.Claim(2 * kStep);
+    uint8_t* dst = cursor.Claim(2 * kStep);
     const uint32_t end = count - i < kStep ? count : i + kStep;
     uint32_t written = 0;
     if (ascii) {
@@ -89,14 +87,13 @@ bool TableEncoder::Encode(const uint8_t* units, uint32_t count, DataBuffer& out)
       written += entry >> 16;
       unmapped |= entry == 0;
     }
-    collector.Commit(written);
+    cursor.Commit(written);
   }
-  collector.Finish();
   return unmapped == 0;
 }
 
 bool TableEncoder::EncodeReference(const uint8_t* units, uint32_t count, DataBuffer& out) const {
-  Collector collector(out);
+  OutputCursor cursor(out);
   const bool ascii = table_->AsciiFlag();
   bool ok = true;
   uint8_t value[HashConvert::kMaxLength];
@@ -104,15 +101,14 @@ bool TableEncoder::EncodeReference(const uint8_t* units, uint32_t count, DataBuf
     const uint32_t unit = UnitAt(units, i);
     uint32_t found = 0;
     if (ascii && unit < 0x80) {
-      collector.Put(static_cast<uint8_t>(unit));
+      cursor.Put(static_cast<uint8_t>(unit));
     } else if ((found = table_->Lookup(units + 2 * i, 2, value, nullptr)) != 0) {
-      for (uint32_t k = 0; k < found; ++k) collector.Put(value[k]);
+      for (uint32_t k = 0; k < found; ++k) cursor.Put(value[k]);
     } else if (unit == 0) {
-      collector.Put(0);
+      cursor.Put(0);
     } else {
       ok = false;
     }
   }
-  collector.Finish();
   return ok;
 }
