@@ -1,14 +1,38 @@
-// Fuzz target: EncodingConvert::Convert between any two code pages.
+// Fuzz target: EncodingConvert::Convert between any two code pages, and the
+// fast paths of that pair against their plain per-character references.
 //
 // Input: byte 0 and byte 1 choose the source and target among the supported
 // code pages and one number that is not supported; the rest is the text.
 // The text is copied into a block of exactly its size, so that a read past
-// its end is caught. Nothing is checked but that the conversion stays in
-// its buffers and terminates; the tests check what it writes.
+// its end is caught.
+//
+// Convert itself is only run (it must stay in its buffers and terminate).
+// The routes that have a fast path are compared with their reference, and
+// any difference in bytes or result aborts with both outputs:
+//   - from a table code page: the text decoded by TableDecoder::Decode and
+//     by DecodeReference;
+//   - from UTF-8: Utf8FastPath::Utf8ToUtf16 and Utf8Reference's;
+//   - to a table code page: the text taken as UTF-16LE units, encoded by
+//     TableEncoder::Encode and by EncodeReference;
+//   - to UTF-8: the text as UTF-16LE, by Utf8FastPath::Utf16ToUtf8 and
+//     Utf8Reference's.
+// The fast path writes into a buffer reserved to exactly the reference's
+// output: as long as it claims no more than that, its room ends where the
+// block ends, and AddressSanitizer sees a write past it.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "FuzzTarget.h"
+#include "charset/CodePages.h"
 #include "charset/EncodingConvert.h"
+#include "charset/TableCodePages.h"
+#include "charset/TableDecoder.h"
+#include "charset/TableEncoder.h"
+#include "charset/TableRegistry.h"
+#include "charset/Utf8FastPath.h"
+#include "charset/Utf8Reference.h"
 #include "core/DataBuffer.h"
 
 namespace {
@@ -21,6 +45,61 @@ uint32_t ChooseCodePage(uint8_t selector) {
   return index == count ? kUnsupported : EncodingConvert::SupportedCodePage(index);
 }
 
+void PrintHex(const char* label, const uint8_t* bytes, uint32_t count) {
+  std::fprintf(stderr, "%s (%u bytes):", label, static_cast<unsigned>(count));
+  for (uint32_t i = 0; i < count; ++i) std::fprintf(stderr, " %02X", bytes[i]);
+  std::fprintf(stderr, "\n");
+}
+
+// Runs the reference, then the fast path into a buffer of exactly the
+// reference's size, and aborts when they differ.
+template <typename Fast, typename Plain>
+void ExpectSame(const char* route, uint32_t codePage, const std::vector<uint8_t>& in, Fast fast, Plain plain) {
+  const uint8_t* bytes = in.empty() ? nullptr : in.data();
+  const auto length = static_cast<uint32_t>(in.size());
+  DataBuffer reference;
+  const bool referenceOk = plain(bytes, length, reference);
+  DataBuffer result;
+  result.Reserve(reference.Size());
+  const bool resultOk = fast(bytes, length, result);
+  if (resultOk == referenceOk && result.Size() == reference.Size() &&
+      (reference.Size() == 0 || std::memcmp(result.Data(), reference.Data(), reference.Size()) == 0)) {
+    return;
+  }
+  std::fprintf(stderr, "%s, code page %u: the fast path (%s) differs from the reference (%s)\n", route,
+               static_cast<unsigned>(codePage), resultOk ? "true" : "false", referenceOk ? "true" : "false");
+  PrintHex("input", bytes, length);
+  PrintHex("fast", result.Data(), result.Size());
+  PrintHex("reference", reference.Data(), reference.Size());
+  std::abort();
+}
+
+void CompareDecoding(uint32_t from, const std::vector<uint8_t>& text) {
+  if (from == qv::codepage::kUtf8) {
+    ExpectSame("UTF-8 to UTF-16", from, text, Utf8FastPath::Utf8ToUtf16, Utf8Reference::Utf8ToUtf16);
+    return;
+  }
+  if (!IsTableCodePage(from) || text.empty()) return;
+  const TableDecoder& decoder = *TableRegistry::Decoder(from);
+  ExpectSame(
+      "decoding", from, text,
+      [&](const uint8_t* p, uint32_t n, DataBuffer& out) { return decoder.Decode(p, n, out); },
+      [&](const uint8_t* p, uint32_t n, DataBuffer& out) { return decoder.DecodeReference(p, n, out); });
+}
+
+void CompareEncoding(uint32_t to, const std::vector<uint8_t>& units) {
+  if (to == qv::codepage::kUtf8) {
+    ExpectSame("UTF-16 to UTF-8", to, units, Utf8FastPath::Utf16ToUtf8, Utf8Reference::Utf16ToUtf8);
+    return;
+  }
+  if (!IsTableCodePage(to) || units.size() < 2) return;
+  const TableEncoder& encoder = *TableRegistry::Encoder(to);
+  ExpectSame(
+      "encoding", to, units,
+      [&](const uint8_t* p, uint32_t n, DataBuffer& out) { return encoder.Encode(p, n / 2, out); },
+      [&](const uint8_t* p, uint32_t n, DataBuffer& out) { return encoder.EncodeReference(p, n / 2, out); });
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -31,5 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   DataBuffer out;
   EncodingConvert().Convert(from, to, text.empty() ? nullptr : text.data(), static_cast<uint32_t>(text.size()),
                             out);
+  CompareDecoding(from, text);
+  CompareEncoding(to, text);
   return 0;
 }
