@@ -7,7 +7,6 @@
 #include "charset/CodePages.h"
 #include "charset/Iso2022Jp.h"
 #include "charset/Iso2022Kr.h"
-#include "charset/OutputCursor.h"
 #include "charset/TableCodePages.h"
 #include "charset/Utf32Converter.h"
 #include "charset/Utf7Converter.h"
@@ -15,6 +14,7 @@
 #include "charset/Utf8Reference.h"
 #include "core/DataBuffer.h"
 #include "core/Memory.h"
+#include "core/OutputCursor.h"
 #include "os/Os.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "charset/Iso2022Kr.h"
 
-#include "charset/OutputCursor.h"
+#include "core/OutputCursor.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <cstring>
 
 #include "charset/AsciiRun.h"
-#include "charset/OutputCursor.h"
 #include "charset/HashConvert.h"
 #include "charset/UnicodeLookup.h"
 #include "core/Memory.h"
+#include "core/OutputCursor.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "charset/AsciiRun.h"
-#include "charset/OutputCursor.h"
 #include "charset/HashConvert.h"
 #include "core/Memory.h"
+#include "core/OutputCursor.h"
 
 namespace {
 

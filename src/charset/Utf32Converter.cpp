@@ -1,6 +1,6 @@
 #include "charset/Utf32Converter.h"
 
-#include "charset/OutputCursor.h"
+#include "core/OutputCursor.h"
 
 namespace {
 

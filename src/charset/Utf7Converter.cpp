@@ -1,7 +1,7 @@
 #include "charset/Utf7Converter.h"
 
-#include "charset/OutputCursor.h"
 #include "charset/Utf7Tables.h"
+#include "core/OutputCursor.h"
 
 namespace {
 

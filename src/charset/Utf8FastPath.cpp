@@ -10,7 +10,7 @@
 #endif
 
 #include "charset/EncodingUtf8.h"
-#include "charset/OutputCursor.h"
+#include "core/OutputCursor.h"
 
 // Text that mixes ASCII with other characters (accented European words,
 // Japanese with spaces and digits) changes character width every few bytes.

@@ -3,7 +3,7 @@
 // The rules are in ContentCoding.h. Each coder has a fast path for the
 // common case and takes the plain per-byte rule for everything else; both
 // give the same bytes, which tests/coding proves against ReferenceCoding
-// (bench/), the plain rendering of the same rules:
+// (tests/reference/), the plain rendering of the same rules:
 //   EncodeBase64      whole lines at a time; three bytes -> two lookups in a
 //                     table of character pairs (12 bits each).
 //   DecodeBase64      at a group boundary, eight (or four) alphabet
@@ -28,14 +28,20 @@
 #include <emmintrin.h>
 #endif
 
-#include "coding/OutputArea.h"
 #include "core/Memory.h"
+#include "core/OutputCursor.h"
 #include "core/StringBuffer.h"
 
 namespace {
 
 constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+// The most output a coder writes per claim, and the least room it claims:
+// it then writes into all the room the buffer has behind its content, up
+// to kWindow, so the block grows only when it is full.
+constexpr size_t kWindow = 16384;
+constexpr uint32_t kLeastWindow = 64;
 
 // Inputs up to here have an exact Base64 estimate in 64 bits.
 constexpr uint64_t kMaxEstimatedCount = uint64_t{1} << 60;
@@ -155,12 +161,12 @@ void EncodeGroups(const uint8_t* in, size_t groups, uint8_t* out) {
   for (; g < groups; ++g, in += 3, out += 4) EncodeGroup(uint32_t{in[0]} << 16 | uint32_t{in[1]} << 8 | in[2], out);
 }
 
-void EncodeLines(const uint8_t* in, size_t groups, size_t groupsPerLine, OutputArea& area) {
-  constexpr size_t kMaxBatch = (OutputArea::kCapacity - 2) / 4;
+void EncodeLines(const uint8_t* in, size_t groups, size_t groupsPerLine, TextCursor& area) {
+  constexpr size_t kMaxBatch = (kWindow - 2) / 4;
   size_t leftInLine = groupsPerLine;
   while (groups > 0) {
     const size_t batch = std::min({groups, leftInLine, kMaxBatch});
-    uint8_t* out = area.Claim(4 * batch + 2);
+    uint8_t* out = area.Claim(static_cast<uint32_t>(4 * batch + 2));
     EncodeGroups(in, batch, out);
     in += 3 * batch;
     groups -= batch;
@@ -171,12 +177,12 @@ void EncodeLines(const uint8_t* in, size_t groups, size_t groupsPerLine, OutputA
       out[written++] = '\n';
       leftInLine = groupsPerLine;
     }
-    area.Commit(written);
+    area.Commit(static_cast<uint32_t>(written));
   }
 }
 
 // The padded last group of one or two bytes, if any, and the final CR LF.
-void EncodeTail(const uint8_t* in, size_t rest, OutputArea& area) {
+void EncodeTail(const uint8_t* in, size_t rest, TextCursor& area) {
   uint8_t* out = area.Claim(6);
   size_t written = 0;
   if (rest > 0) {
@@ -189,7 +195,7 @@ void EncodeTail(const uint8_t* in, size_t rest, OutputArea& area) {
   }
   out[written++] = '\r';
   out[written++] = '\n';
-  area.Commit(written);
+  area.Commit(static_cast<uint32_t>(written));
 }
 
 // ---- Base64 decoding --------------------------------------------------------
@@ -376,24 +382,28 @@ size_t EncodeQpStep(const uint8_t* in, size_t n, size_t i, int64_t& column, int6
   return EncodeQpByRules(in, n, i, column, out);
 }
 
-void EncodeQp(const uint8_t* in, size_t n, int64_t lineLength, OutputArea& area) {
+// False when the buffer refused the room for the output.
+bool EncodeQp(const uint8_t* in, size_t n, int64_t lineLength, TextCursor& area) {
   // Past the limit there is room for what one step writes after passing
   // it (a word, or a form, and a hard line break) and a soft line break.
-  constexpr size_t kWindow = OutputArea::kCapacity, kSpare = 16;
+  constexpr size_t kSpare = 16;
   int64_t column = 0;
   size_t i = 0;
   while (i < n) {
-    uint8_t* const begin = area.Claim(kWindow);
+    uint8_t* const begin = area.Claim(kLeastWindow);
+    if (begin == nullptr) return false;
     uint8_t* out = begin;
-    for (const uint8_t* const limit = begin + kWindow - kSpare; i < n && out < limit;) {
+    const size_t window = std::min<size_t>(area.Room(), kWindow);
+    for (const uint8_t* const limit = begin + window - kSpare; i < n && out < limit;) {
       i = EncodeQpStep(in, n, i, column, lineLength, out, limit);
       if (column >= lineLength && !IsCrLfAt(in, n, i)) {
         out = PutText(out, "=\r\n", 3);
         column = 0;
       }
     }
-    area.Commit(static_cast<size_t>(out - begin));
+    area.Commit(static_cast<uint32_t>(out - begin));
   }
+  return true;
 }
 
 // ---- Quoted-printable decoding ----------------------------------------------
@@ -513,15 +523,19 @@ size_t SettleWindowEnd(const uint8_t* in, size_t n, size_t windowStart, size_t i
 }
 
 // Decodes the text in[0, n), which holds no 0 byte.
-void DecodeQp(const uint8_t* in, size_t n, OutputArea& area) {
+// False when the buffer refused the room for the output.
+bool DecodeQp(const uint8_t* in, size_t n, TextCursor& area) {
   // Past the limit there is room for one step: a block and a line break.
-  constexpr size_t kWindow = OutputArea::kCapacity, kSpare = kQpBlock + 8;
+  constexpr size_t kSpare = kQpBlock + 8;
+  static_assert(kLeastWindow > kSpare, "a window must leave room for a step before its limit");
   size_t i = 0, runStart = 0;
   while (i < n) {
-    uint8_t* const begin = area.Claim(kWindow);
+    uint8_t* const begin = area.Claim(kLeastWindow);
+    if (begin == nullptr) return false;
     uint8_t* out = begin;
+    const size_t window = std::min<size_t>(area.Room(), kWindow);
     const size_t windowStart = i;
-    for (const uint8_t* const limit = begin + kWindow - kSpare; i < n && out < limit;) {
+    for (const uint8_t* const limit = begin + window - kSpare; i < n && out < limit;) {
       // Input and output advance together in the block loop.
       const size_t end = i + std::min(n - i, static_cast<size_t>(limit - out));
       i = DecodeQpStep(in, n, i, end, out, runStart);
@@ -531,8 +545,9 @@ void DecodeQp(const uint8_t* in, size_t n, OutputArea& area) {
     } else {
       out -= TrailingSpace(in, std::max(runStart, windowStart), n);  // the last line's
     }
-    area.Commit(static_cast<size_t>(out - begin));
+    area.Commit(static_cast<uint32_t>(out - begin));
   }
+  return true;
 }
 
 // Hands over the buffer's block, giving back the part it does not need when
@@ -555,15 +570,16 @@ uint64_t ContentCoding::EstimateBase64Size(uint64_t count) const {
 bool ContentCoding::EncodeBase64(const void* bytes, uint64_t count, StringBuffer& out) const {
   if (!bytes && count != 0) return false;
   const uint64_t room = EstimateBase64Size(count);
-  if (count > kQvMaxBlock || !OutputArea::CanTake(out, room)) return false;
+  if (count > kQvMaxBlock || !out.CanGrowBy(room)) return false;
   out.Reserve(static_cast<uint32_t>(room));
   if (count == 0) return true;
   const auto* in = static_cast<const uint8_t*>(bytes);
   const size_t n = static_cast<size_t>(count);
-  OutputArea area(out);
+  // The room reserved holds the whole output: no claim below grows it.
+  TextCursor area(out);
   EncodeLines(in, n / 3, GroupsPerLine(lineLength_), area);
   EncodeTail(in + n / 3 * 3, n % 3, area);
-  return area.Finish();
+  return true;
 }
 
 uint8_t* ContentCoding::DecodeBase64(const char* text, uint64_t count, uint32_t* decodedCount) {
@@ -597,14 +613,17 @@ uint8_t* ContentCoding::DecodeBase64(const char* text, uint64_t count, uint32_t*
 
 bool ContentCoding::EncodeQuotedPrintable(const void* bytes, uint64_t count, StringBuffer& out) const {
   if (!bytes && count != 0) return false;
-  if (count > kQvMaxBlock || !OutputArea::CanTake(out, count)) return false;
+  if (count > kQvMaxBlock || !out.CanGrowBy(count)) return false;
   out.Reserve(static_cast<uint32_t>(count));
   if (count == 0) return true;
   const uint32_t before = out.Length();
-  OutputArea area(out);
-  EncodeQp(static_cast<const uint8_t*>(bytes), static_cast<size_t>(count), lineLength_, area);
-  if (area.Finish()) return true;
-  out.Shorten(out.Length() - before);
+  bool complete;
+  {
+    TextCursor area(out);
+    complete = EncodeQp(static_cast<const uint8_t*>(bytes), static_cast<size_t>(count), lineLength_, area);
+  }
+  if (complete) return true;
+  out.Shorten(out.Length() - before);  // what was written before the refusal
   return false;
 }
 
@@ -619,11 +638,12 @@ uint8_t* ContentCoding::DecodeQuotedPrintable(const char* text, uint64_t count, 
 
   // Room for the input's size first, when the block can have it: text with
   // CR LF line breaks decodes to at most that much, and the buffer then
-  // never moves. (Beyond that the area grows it, or refuses.)
+  // never moves. (Beyond that the cursor grows it, or it refuses.)
   StringBuffer collected(3000);
-  if (OutputArea::CanTake(collected, n)) collected.Reserve(static_cast<uint32_t>(n));
-  OutputArea area(collected);
-  DecodeQp(in, n, area);
-  if (!area.Finish()) return nullptr;
+  if (collected.CanGrowBy(n)) collected.Reserve(static_cast<uint32_t>(n));
+  {
+    TextCursor area(collected);
+    if (!DecodeQp(in, n, area)) return nullptr;
+  }
   return TrimmedBlock(collected, decodedCount);
 }

@@ -1,5 +1,6 @@
 #include "core/StringBuffer.h"
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -174,6 +175,35 @@ void StringBuffer::Shrink() {
 void StringBuffer::Reserve(uint32_t count) {
   QV_CHECK_TAG(tag_, kTag);
   Grow(count, Growth::kFront);
+}
+
+bool StringBuffer::CanGrowBy(uint64_t count) const {
+  QV_CHECK_TAG(tag_, kTag);
+  // Grow makes a block of length + count + increment + 1.
+  return uint64_t{length_} + count + static_cast<uint64_t>(growthIncrement_) + 1 <= kQvMaxBlock;
+}
+
+uint8_t* StringBuffer::Claim(uint32_t count) {
+  QV_CHECK_TAG(tag_, kTag);
+  if (ClaimedRoom() < count) {
+    uint64_t room = std::max<uint64_t>(count, length_);
+    if (!CanGrowBy(room)) room = count;
+    if (!CanGrowBy(room)) return nullptr;
+    Grow(room, Growth::kFront);
+  }
+  return reinterpret_cast<uint8_t*>(text_ + length_);
+}
+
+void StringBuffer::Commit(uint32_t count) {
+  QV_CHECK_TAG(tag_, kTag);
+  if (count > ClaimedRoom()) QvFatal("StringBuffer::Commit beyond the claimed room");
+  length_ += count;
+  text_[length_] = 0;
+}
+
+uint32_t StringBuffer::ClaimedRoom() const {
+  QV_CHECK_TAG(tag_, kTag);
+  return static_cast<uint32_t>(capacity_) - length_ - 1;
 }
 
 void StringBuffer::Reallocate(uint32_t capacity) {

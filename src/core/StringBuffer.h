@@ -56,6 +56,21 @@ class StringBuffer : public QuorvelObject {
   void Trim();
   void Shrink();
   void Reserve(uint32_t count);
+  // Writing in place, as DataBuffer's Claim and Commit (OutputCursor): Claim
+  // gives room for `count` bytes behind the content, growing the block by
+  // at least the content's length when it is short, so that a long output
+  // is copied a bounded number of times; null, with nothing changed, when
+  // no block within kQvMaxBlock has that room (CanGrowBy). Commit adds the
+  // bytes written, at most those claimed, and terminates the content. The
+  // pointer is good until the next change of the buffer.
+  uint8_t* Claim(uint32_t count);
+  void Commit(uint32_t count);
+  // The room behind the content, its terminator's byte not counted: what
+  // may be written at the pointer Claim gave.
+  uint32_t ClaimedRoom() const;
+  // Whether `count` more bytes fit, with the slack a growth adds, in a
+  // block within kQvMaxBlock.
+  bool CanGrowBy(uint64_t count) const;
   // Moves the content to a block of exactly `capacity` bytes (at least the
   // content and its terminator: a smaller number counts as length + 1). The
   // growth increment is unchanged.
