@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 #include "core/DataBuffer.h"
 #include "core/StringBuffer.h"
@@ -26,8 +27,9 @@ class OutputCursorOf {
   OutputCursorOf(const OutputCursorOf&) = delete;
   OutputCursorOf& operator=(const OutputCursorOf&) = delete;
 
-  // Room for `count` bytes (null when the buffer refuses it); Commit then
-  // says how many of them were written.
+  // Room for `count` bytes (null when a StringBuffer refuses it); Commit
+  // then says how many of them were written. Put, Put2 and Put3 are for a
+  // DataBuffer, which never refuses.
   uint8_t* Claim(uint32_t count) {
     if (Room() < count) Renew(count);
     return next_;
@@ -67,7 +69,13 @@ class OutputCursorOf {
     out_.Commit(static_cast<uint32_t>(next_ - start_));
     const uint32_t claim = out_.ClaimedRoom() >= count || count >= kLeastClaim ? count : kLeastClaim;
     start_ = next_ = out_.Claim(claim);
-    end_ = start_ == nullptr ? nullptr : start_ + out_.ClaimedRoom();
+    if constexpr (std::is_same_v<Buffer, StringBuffer>) {
+      if (start_ == nullptr) {
+        end_ = nullptr;  // refused: the writer stops
+        return;
+      }
+    }
+    end_ = start_ + out_.ClaimedRoom();
   }
 
   Buffer& out_;
