@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "platform/FileAccess.h"
 #include "os/Os.h"
+#include "platform/FileAccess.h"
 #include "platform/QuorvelRand.h"
 #include "platform/SystemDirectories.h"
 
