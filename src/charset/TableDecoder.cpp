@@ -134,17 +134,22 @@ bool TableDecoder::DecodeReference(const uint8_t* bytes, uint32_t length, DataBu
 template <bool DoubleByte>
 bool TableDecoder::DecodeFast(const uint8_t* bytes, uint32_t length, DataBuffer& out) const {
   OutputCursor cursor(out);
+  // NOTE: in locals, so that the compiler need not load them again after
+  // every byte stored into the output (a byte store may alias any member).
+  const uint32_t* const single = single_;
+  const uint16_t* const pairs = pairs_;
+  const bool asciiRuns = asciiRuns_;
   uint32_t mapped = kMapped;
   uint32_t i = 0;
   while (i < length) {
     uint8_t* dst = cursor.Claim(2 * kStep);
     uint32_t written = 0;
-    if (asciiRuns_) {
+    if (asciiRuns) {
       // ASCII (or, on single-byte pages, mostly ASCII) as far as the room
       // leaves the 2 * kStep bytes of the loop below.
       const uint32_t most = std::min(length - i, (cursor.Room() - 2 * kStep) / 2);
 #if defined(__SSE2__)
-      uint32_t done = DoubleByte ? 0 : WidenMostlyAscii(bytes + i, most, single_, dst);
+      uint32_t done = DoubleByte ? 0 : WidenMostlyAscii(bytes + i, most, single, dst);
 #else
       uint32_t done = 0;
 #endif
@@ -158,21 +163,21 @@ bool TableDecoder::DecodeFast(const uint8_t* bytes, uint32_t length, DataBuffer&
     const uint32_t pairEnd = DoubleByte ? std::min(end, length - 1) : 0;
     while (i < pairEnd) {
       const uint8_t b = bytes[i];
-      const uint16_t unit = pairs_[b << 8 | bytes[i + 1]];
+      const uint16_t unit = pairs[b << 8 | bytes[i + 1]];
       if (unit != 0) {
         StoreUnit(dst + written, unit);
         written += 2;
         i += 2;
         continue;
       }
-      const uint32_t alone = single_[b];
+      const uint32_t alone = single[b];
       StoreUnit(dst + written, alone);
       written += (alone >> 15) & 2;
       mapped &= alone;
       ++i;
     }
     for (; i < end; ++i) {
-      const uint32_t alone = single_[bytes[i]];
+      const uint32_t alone = single[bytes[i]];
       StoreUnit(dst + written, alone);
       written += (alone >> 15) & 2;
       mapped &= alone;

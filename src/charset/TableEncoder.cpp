@@ -69,6 +69,9 @@ void TableEncoder::Derive() {
 bool TableEncoder::Encode(const uint8_t* units, uint32_t count, DataBuffer& out) const {
   if (!codes_) return EncodeReference(units, count, out);
   OutputCursor cursor(out);
+  // NOTE: in locals, so that the compiler need not load them again after
+  // every byte stored into the output (a byte store may alias any member).
+  const uint32_t* const codes = codes_;
   const bool ascii = table_->AsciiFlag();
   uint32_t unmapped = 0;
   uint32_t i = 0;
@@ -81,7 +84,7 @@ bool TableEncoder::Encode(const uint8_t* units, uint32_t count, DataBuffer& out)
       i += written;
     }
     for (; i < end; ++i) {
-      const uint32_t entry = codes_[UnitAt(units, i)];
+      const uint32_t entry = codes[UnitAt(units, i)];
       const uint16_t pair = static_cast<uint16_t>(entry);
       std::memcpy(dst + written, &pair, 2);  // first byte lowest: little-endian
       written += entry >> 16;
