@@ -1,5 +1,6 @@
 #include "core/ExtPtrArray.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -32,19 +33,42 @@ int32_t Partition(Slot* a, int32_t lo, int32_t hi, ExtPtrArray::SlotCompare comp
   }
 }
 
+// Heapsort of a[lo..hi]: the fallback that keeps the worst case at
+// O(n log n) when partitioning keeps going badly.
+void HeapSort(Slot* a, int32_t lo, int32_t hi, ExtPtrArray::SlotCompare compare) {
+  const auto less = [compare](const Slot& x, const Slot& y) { return compare(&x, &y) < 0; };
+  std::make_heap(a + lo, a + hi + 1, less);
+  std::sort_heap(a + lo, a + hi + 1, less);
+}
+
 // Recurses into the smaller part and loops over the larger one, so the
-// stack depth stays logarithmic whatever the input.
-void QuickSort(Slot* a, int32_t lo, int32_t hi, ExtPtrArray::SlotCompare compare) {
+// stack depth stays logarithmic whatever the input. Median of three still
+// has inputs that make every partition lopsided (and quicksort quadratic),
+// so once `depthBudget` partitions have been spent on one range it is
+// finished with heapsort instead.
+void QuickSort(Slot* a, int32_t lo, int32_t hi, ExtPtrArray::SlotCompare compare, int32_t depthBudget) {
   while (lo < hi) {
+    if (depthBudget-- == 0) {
+      HeapSort(a, lo, hi, compare);
+      return;
+    }
     int32_t j = Partition(a, lo, hi, compare);
     if (j - lo < hi - j) {
-      QuickSort(a, lo, j, compare);
+      QuickSort(a, lo, j, compare, depthBudget);
       lo = j + 1;
     } else {
-      QuickSort(a, j + 1, hi, compare);
+      QuickSort(a, j + 1, hi, compare, depthBudget);
       hi = j;
     }
   }
+}
+
+// Twice the number of halvings that bring `count` down to one: balanced
+// partitioning never runs out of it.
+int32_t DepthBudget(int32_t count) {
+  int32_t budget = 0;
+  for (uint32_t n = static_cast<uint32_t>(count); n > 1; n >>= 1) budget += 2;
+  return budget;
 }
 
 }  // namespace
@@ -102,7 +126,7 @@ void ExtPtrArray::DeleteAll() {
 }
 
 void ExtPtrArray::Sort(SlotCompare compare) {
-  if (count_ > 1) QuickSort(slots_, 0, count_ - 1, compare);
+  if (count_ > 1) QuickSort(slots_, 0, count_ - 1, compare, DepthBudget(count_));
 }
 
 void ExtPtrArray::AddSlot() {

@@ -52,7 +52,9 @@ class ExtPtrArray {
   // Destroys every non-null element, then empties the array.
   void DeleteAll();
 
-  // Unstable in-place quicksort of the slots.
+  // Unstable in-place sort of the slots: quicksort, with heapsort taking
+  // over a range that partitioning fails to split (O(n log n) comparisons
+  // at worst, stack depth O(log n)).
   void Sort(SlotCompare compare);
 
  private:

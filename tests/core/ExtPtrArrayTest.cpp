@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -189,6 +190,63 @@ TEST(ExtPtrArraySort, SortsEveryShapeOfInput) {
     std::vector<int32_t> sorted;
     for (int32_t i = 0; i < array.Count(); ++i) sorted.push_back(static_cast<QuorvelInt*>(array.GetAt(i))->Value());
     EXPECT_EQ(sorted, values) << c.name;
+    array.DeleteAll();
+  }
+}
+
+// McIlroy's adversary ("A killer adversary for quicksort"): it decides the
+// order of the elements only as the sort compares them, always so that the
+// pivot candidate is as small as possible, which drives any quicksort to
+// n^2 / 4 comparisons. Elements are QuorvelInts holding their own index.
+class Adversary {
+ public:
+  explicit Adversary(int32_t n) : values_(static_cast<size_t>(n), n) {}
+
+  static int Compare(QuorvelObject* const* a, QuorvelObject* const* b) {
+    return active_->Judge(static_cast<QuorvelInt*>(*a)->Value(), static_cast<QuorvelInt*>(*b)->Value());
+  }
+  void Activate() { active_ = this; }
+  uint64_t Comparisons() const { return comparisons_; }
+  int32_t ValueOf(int32_t index) const { return values_[static_cast<size_t>(index)]; }
+
+ private:
+  bool IsGas(int32_t i) const { return values_[static_cast<size_t>(i)] == static_cast<int32_t>(values_.size()); }
+  void Freeze(int32_t i) { values_[static_cast<size_t>(i)] = solid_++; }
+  int Judge(int32_t x, int32_t y) {
+    ++comparisons_;
+    if (IsGas(x) && IsGas(y)) Freeze(x == candidate_ ? x : y);
+    if (IsGas(x)) {
+      candidate_ = x;
+    } else if (IsGas(y)) {
+      candidate_ = y;
+    }
+    const int32_t vx = values_[static_cast<size_t>(x)], vy = values_[static_cast<size_t>(y)];
+    return (vx > vy) - (vx < vy);
+  }
+
+  static inline Adversary* active_ = nullptr;
+  std::vector<int32_t> values_;
+  int32_t solid_ = 0;
+  int32_t candidate_ = 0;
+  uint64_t comparisons_ = 0;
+};
+
+// Median-of-three quicksort alone made about n^2 / 4 comparisons here
+// (6 million for 5,000 elements); the heapsort fallback keeps it near n log n.
+TEST(ExtPtrArraySort, QuadraticInputForQuicksortStaysWithinNLogN) {
+  for (int32_t n : {100, 5000, 20000}) {
+    Adversary adversary(n);
+    adversary.Activate();
+    ExtPtrArray array;
+    for (int32_t i = 0; i < n; ++i) array.Append(new QuorvelInt(i));
+    array.Sort(Adversary::Compare);
+    const double bound = 8.0 * n * std::log2(n);
+    EXPECT_LT(static_cast<double>(adversary.Comparisons()), bound) << n << " elements";
+    for (int32_t i = 1; i < n; ++i) {
+      ASSERT_LT(adversary.ValueOf(static_cast<QuorvelInt*>(array.GetAt(i - 1))->Value()),
+                adversary.ValueOf(static_cast<QuorvelInt*>(array.GetAt(i))->Value()))
+          << "out of order at " << i << " of " << n;
+    }
     array.DeleteAll();
   }
 }
