@@ -54,7 +54,7 @@ void FileLoader::CleanTextFileName(XString& name, XString& cleaned) {
   cleaned.SetUtf8(path.GetText());
 }
 
-StringBuffer* FileLoader::ReadTextFile(XString& name, LogBase* log) {
+StringBuffer* FileLoader::ReadTextFile(XString& name, LogBase* log, bool* unicodeMark) {
   // Refused here, before the UTF-8 form that the cleaning works on would
   // cut the name at its U+0000 or a length limit would cut it short.
   const bool holdsNul = SystemPath::HoldsNul(name);
@@ -70,7 +70,7 @@ StringBuffer* FileLoader::ReadTextFile(XString& name, LogBase* log) {
   const uint32_t size = FileAccess::GetFileSizeByName(cleaned, log, sized, limit);
   if (!sized) return nullptr;
   auto* text = new StringBuffer(size + kTextGrowthRoom);
-  if (!LoadFile(*text, cleaned, log)) {
+  if (!LoadFile(*text, cleaned, log, unicodeMark)) {
     delete text;
     return nullptr;
   }
@@ -91,7 +91,7 @@ uint32_t FileLoader::TextRoom(const StringBuffer& target) {
   return static_cast<uint32_t>(std::min(std::max(withinBlock, afterGrowth), converted));
 }
 
-void FileLoader::HandleByteOrderMark(StringBuffer& target) {
+bool FileLoader::HandleByteOrderMark(StringBuffer& target) {
   const uint32_t from = StartsWith(target, 0xFF, 0xFE)   ? kUtf16
                         : StartsWith(target, 0xFE, 0xFF) ? kUtf16BigEndian
                                                          : 0;
@@ -102,16 +102,19 @@ void FileLoader::HandleByteOrderMark(StringBuffer& target) {
     target.Clear();
     target.Reallocate(utf8.Size() + 1);  // the big UTF-16 block goes
     target.AppendBytes(utf8.Data(), static_cast<int32_t>(utf8.Size()));
-    return;
+    return true;
   }
   if (target.Length() > 3 && StartsWith(target, 0xEF, 0xBB) && static_cast<uint8_t>(target.GetText()[2]) == 0xBF) {
     char* text = target.GetWritableText();
     std::memmove(text, text + 3, target.Length() - 3);
     target.Shorten(3);
+    return true;
   }
+  return false;
 }
 
-bool FileLoader::LoadFile(StringBuffer& target, XString& name, LogBase* log) {
+bool FileLoader::LoadFile(StringBuffer& target, XString& name, LogBase* log, bool* unicodeMark) {
+  if (unicodeMark != nullptr) *unicodeMark = false;
   const ScopedFile file(FileAccess::OpenForRead(name, log));
   if (!file.IsOpen()) return false;
   uint32_t size = 0;
@@ -143,7 +146,8 @@ bool FileLoader::LoadFile(StringBuffer& target, XString& name, LogBase* log) {
   // from there (AppendBytes takes bytes from the buffer's own block, and the
   // room is reserved) only moves the length and writes the terminator.
   target.AppendBytes(area, static_cast<int32_t>(size));
-  HandleByteOrderMark(target);
+  const bool marked = HandleByteOrderMark(target);
+  if (unicodeMark != nullptr) *unicodeMark = marked;
   return true;
 }
 

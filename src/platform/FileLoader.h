@@ -33,8 +33,9 @@ class FileLoader {
   // case) is removed and every "|" becomes ":" ("file:///C|/dir/f" opens
   // "C:/dir/f"); on POSIX "file://" is removed, so the path keeps its
   // leading "/", and "|" is an ordinary character. The buffer starts with
-  // room for the file and 200 bytes more.
-  static StringBuffer* ReadTextFile(XString& name, LogBase* log);
+  // room for the file and 200 bytes more. `unicodeMark`, when given, tells
+  // whether a byte-order mark made the text UTF-8 (LoadFile below).
+  static StringBuffer* ReadTextFile(XString& name, LogBase* log, bool* unicodeMark = nullptr);
 
   // Appends the file's bytes to the target. An empty file leaves it as it
   // was. Then, looking at the start of the target: FF FE or FE FF make the
@@ -42,8 +43,10 @@ class FileLoader {
   // form (without the mark); otherwise a content longer than 3 bytes loses
   // a leading EF BB BF. On a failed read the old content is kept. Files
   // are limited so that the content, and its UTF-8 form when it turns out
-  // to be UTF-16, fit the library's block size.
-  static bool LoadFile(StringBuffer& target, XString& name, LogBase* log);
+  // to be UTF-16, fit the library's block size. `unicodeMark`, when given,
+  // is set when one of these marks was found and the content is therefore
+  // UTF-8, and cleared otherwise.
+  static bool LoadFile(StringBuffer& target, XString& name, LogBase* log, bool* unicodeMark = nullptr);
 
   // Replaces the target's content with the file's bytes (the target is
   // emptied, its block freed, first). After a failed read the content keeps
@@ -55,5 +58,6 @@ class FileLoader {
   static void CleanTextFileName(XString& name, XString& cleaned);
   // The largest file that LoadFile can append to the target.
   static uint32_t TextRoom(const StringBuffer& target);
-  static void HandleByteOrderMark(StringBuffer& target);
+  // Whether a mark was found (and the content converted or cut).
+  static bool HandleByteOrderMark(StringBuffer& target);
 };

@@ -1,0 +1,330 @@
+#include "objects/ClsQvStringArray.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "charset/EncodingConvert.h"
+#include "charset/StringBufferUtf16.h"
+#include "charset/XString.h"
+#include "coding/ContentCoding.h"
+#include "core/DataBuffer.h"
+#include "core/Memory.h"
+#include "log/LogNull.h"
+#include "platform/FileAccess.h"
+#include "platform/FileLoader.h"
+
+namespace {
+
+constexpr uint32_t kUtf8 = 65001;
+
+using Strings = std::vector<std::unique_ptr<StringBuffer>>;
+
+std::unique_ptr<StringBuffer> Ansi(BSTR text) {
+  return std::unique_ptr<StringBuffer>(StringBufferUtf16::NewFromUtf16(text));
+}
+
+// A buffer of exactly the bytes, in a block just big enough for them.
+std::unique_ptr<StringBuffer> Copy(const void* bytes, uint32_t count) {
+  auto text = std::make_unique<StringBuffer>(static_cast<uint32_t>(QvCheckedSize(uint64_t{count} + 1)));
+  text->AppendBytes(bytes, static_cast<int32_t>(count));
+  return text;
+}
+
+BSTR EmptyText() { return SysAllocStringLen(nullptr, 0); }
+
+// The other array's strings, read once: Count is asked a single time.
+Strings Snapshot(const StringArrayPeer& array) {
+  Strings strings;
+  const int32_t count = array.Count();
+  for (int32_t i = 0; i < count; ++i) {
+    BSTR text = array.GetString(i);
+    strings.push_back(Ansi(text));
+    SysFreeString(text);
+  }
+  return strings;
+}
+
+int CompareBytes(const StringBuffer& x, const StringBuffer& y) {
+  const int order = std::memcmp(x.GetText(), y.GetText(), std::min(x.Length(), y.Length()));
+  if (order != 0) return order < 0 ? -1 : 1;
+  return (x.Length() > y.Length()) - (x.Length() < y.Length());
+}
+
+int Ascending(QuorvelObject* const* a, QuorvelObject* const* b) {
+  return CompareBytes(*static_cast<const StringBuffer*>(*a), *static_cast<const StringBuffer*>(*b));
+}
+
+int Descending(QuorvelObject* const* a, QuorvelObject* const* b) { return Ascending(b, a); }
+
+// UTF-8 text (what the file reader hands over for a marked file) in the
+// ANSI code page, in place.
+void Utf8ToAnsi(StringBuffer& text) {
+  DataBuffer converted;
+  EncodingConvert().ConvertToAnsi(kUtf8, reinterpret_cast<const uint8_t*>(text.GetText()), text.Length(),
+                                  converted);
+  text.Clear();
+  text.AppendBytes(converted.Data(), static_cast<int32_t>(converted.Size()));
+}
+
+// Appends `count` bytes in text form: every LF as CR LF.
+void AppendTextForm(const char* bytes, uint32_t count, DataBuffer& out) {
+  const char* end = bytes + count;
+  while (bytes < end) {
+    const auto* lf = static_cast<const char*>(std::memchr(bytes, '\n', static_cast<size_t>(end - bytes)));
+    const char* runEnd = lf != nullptr ? lf : end;
+    out.Append(bytes, static_cast<uint32_t>(runEnd - bytes));
+    if (lf == nullptr) break;
+    out.Append("\r\n", 2);
+    bytes = lf + 1;
+  }
+}
+
+}  // namespace
+
+ClsQvStringArray::~ClsQvStringArray() { strings_.DeleteAll(); }
+
+std::unique_ptr<ClsQvStringArray> ClsQvStringArray::NewFrom(const ClsStringArray& strings) {
+  auto array = std::make_unique<ClsQvStringArray>();
+  StringBuffer text;
+  for (int32_t i = 0; i < strings.Count(); ++i) {
+    strings.GetString(i, text);
+    array->Add(Copy(text.GetText(), text.Length()), kAtEnd, array->unique_);
+  }
+  return array;
+}
+
+StringBuffer* ClsQvStringArray::At(int32_t index) const {
+  return static_cast<StringBuffer*>(strings_.GetAt(index));
+}
+
+void ClsQvStringArray::Add(std::unique_ptr<StringBuffer> text, int32_t index, bool dropIfHeld) {
+  form_.Normalize(*text);
+  const std::string_view key = StringCounts::Key(*text);
+  if (dropIfHeld && counts_.Holds(key)) return;
+  counts_.Add(key);
+  if (index >= strings_.Count()) {
+    strings_.Append(text.release());
+  } else {
+    strings_.InsertAt(index, text.release());
+  }
+}
+
+void ClsQvStringArray::RemoveWhere(const std::function<bool(const StringBuffer&)>& drop) {
+  const int32_t count = strings_.Count();
+  int32_t kept = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    StringBuffer* text = At(i);
+    if (drop(*text)) {
+      counts_.RemoveOne(StringCounts::Key(*text));
+      delete text;
+    } else {
+      strings_.SetAt(kept++, text);
+    }
+  }
+  while (strings_.Count() > kept) strings_.Pop();
+}
+
+void ClsQvStringArray::TakeAll(ExtPtrArray& out) {
+  for (int32_t i = 0; i < strings_.Count(); ++i) out.Append(At(i));
+  strings_.Clear();
+  counts_.Clear();
+}
+
+void ClsQvStringArray::NormalizeAll() {
+  counts_.Clear();
+  for (int32_t i = 0; i < strings_.Count(); ++i) {
+    form_.Normalize(*At(i));
+    counts_.Add(StringCounts::Key(*At(i)));
+  }
+}
+
+int32_t ClsQvStringArray::Count() const { return strings_.Count(); }
+
+BSTR ClsQvStringArray::GetString(int32_t index) const {
+  // Held strings are in normal form for the current settings already
+  // (NormalizeAll runs whenever they change), so they are not normalized
+  // again here: a second pass could change a held string behind the
+  // index's back (with crlf off, CR CR LF becomes CR LF and then LF).
+  const StringBuffer* text = At(index);
+  return text != nullptr ? StringBufferUtf16::ToUtf16(*text) : EmptyText();
+}
+
+int32_t ClsQvStringArray::Contains(BSTR text) const {
+  const std::unique_ptr<StringBuffer> wanted = Ansi(text);
+  return counts_.Holds(StringCounts::Key(*wanted)) ? 1 : 0;
+}
+
+void ClsQvStringArray::Append(BSTR text) { Add(Ansi(text), kAtEnd, unique_); }
+
+void ClsQvStringArray::Prepend(BSTR text) { Add(Ansi(text), 0, unique_); }
+
+void ClsQvStringArray::InsertAt(int32_t index, BSTR text) { Add(Ansi(text), std::max(index, 0), unique_); }
+
+void ClsQvStringArray::Clear() {
+  strings_.DeleteAll();
+  counts_.Clear();
+}
+
+void ClsQvStringArray::Remove(BSTR text) {
+  const std::unique_ptr<StringBuffer> unwanted = Ansi(text);
+  const std::string_view key = StringCounts::Key(*unwanted);
+  if (!counts_.Holds(key)) return;
+  RemoveWhere([key](const StringBuffer& held) { return StringCounts::Key(held) == key; });
+}
+
+void ClsQvStringArray::RemoveAt(int32_t index) {
+  StringBuffer* text = static_cast<StringBuffer*>(strings_.RemoveAt(index));
+  if (text == nullptr) return;
+  counts_.RemoveOne(StringCounts::Key(*text));
+  delete text;
+}
+
+int32_t ClsQvStringArray::Find(BSTR text, int32_t beginIndex) const {
+  const std::unique_ptr<StringBuffer> wanted = Ansi(text);
+  const std::string_view key = StringCounts::Key(*wanted);
+  if (!counts_.Holds(key)) return -1;
+  for (int32_t i = std::max(beginIndex, 0); i < strings_.Count(); ++i) {
+    if (StringCounts::Key(*At(i)) == key) return i;
+  }
+  return -1;
+}
+
+BSTR ClsQvStringArray::LastString() const { return GetString(strings_.Count() - 1); }
+
+BSTR ClsQvStringArray::Pop() {
+  const std::unique_ptr<StringBuffer> text(static_cast<StringBuffer*>(strings_.Pop()));
+  if (text == nullptr) return EmptyText();
+  counts_.RemoveOne(StringCounts::Key(*text));
+  return StringBufferUtf16::ToUtf16(*text);
+}
+
+int32_t ClsQvStringArray::Unique() const { return unique_ ? 1 : 0; }
+
+void ClsQvStringArray::SetUnique(int32_t value) {
+  const bool unique = value != 0;
+  if (unique && !unique_) {
+    // The first occurrence of every string stays, the rest keep their order.
+    std::unordered_set<std::string_view> kept;
+    RemoveWhere([&kept](const StringBuffer& held) { return !kept.insert(StringCounts::Key(held)).second; });
+  }
+  unique_ = unique;
+}
+
+int32_t ClsQvStringArray::Trim() const { return form_.trim ? 1 : 0; }
+
+void ClsQvStringArray::SetTrim(int32_t value) {
+  if (form_.trim == (value != 0)) return;
+  form_.trim = value != 0;
+  NormalizeAll();
+}
+
+int32_t ClsQvStringArray::Crlf() const { return form_.crlf ? 1 : 0; }
+
+void ClsQvStringArray::SetCrlf(int32_t value) {
+  if (form_.crlf == (value != 0)) return;
+  form_.crlf = value != 0;
+  NormalizeAll();
+}
+
+BSTR ClsQvStringArray::Serialize() const {
+  const ContentCoding base64(ContentCoding::kDefaultLineLength);
+  StringBuffer text;
+  for (int32_t i = 0; i < strings_.Count(); ++i) {
+    if (i > 0) text.AppendChar(',');
+    const StringBuffer* held = At(i);
+    if (held->Length() == 0) continue;
+    base64.EncodeBase64(held->GetText(), held->Length(), text);
+    // The encoder ends every encoding with a line break (two after a full
+    // last line); the serialized form has none behind an encoding.
+    while (text.LastChar() == '\r' || text.LastChar() == '\n') text.Shorten(1);
+  }
+  return StringBufferUtf16::ToUtf16(text);
+}
+
+void ClsQvStringArray::AppendSerialized(BSTR encoded) {
+  const std::unique_ptr<StringBuffer> text = Ansi(encoded);
+  const char* piece = text->GetText();
+  const char* const end = piece + text->Length();
+  if (piece == end) return;
+  for (;;) {
+    const auto* comma = static_cast<const char*>(std::memchr(piece, ',', static_cast<size_t>(end - piece)));
+    const char* pieceEnd = comma != nullptr ? comma : end;
+    uint32_t count = 0;
+    uint8_t* decoded = ContentCoding::DecodeBase64(piece, static_cast<uint64_t>(pieceEnd - piece), &count);
+    Add(Copy(decoded, count), kAtEnd, true);
+    QvFree(decoded);
+    if (comma == nullptr) break;
+    piece = comma + 1;
+  }
+}
+
+bool ClsQvStringArray::LoadFromFile(BSTR filename) {
+  XString name;
+  name.SetBstr(filename);
+  LogNull log;
+  bool unicode = false;
+  const std::unique_ptr<StringBuffer> text(FileLoader::ReadTextFile(name, &log, &unicode));
+  if (text == nullptr) return false;
+  if (unicode) Utf8ToAnsi(*text);
+  text->RemoveChar('\r');
+  const char* line = text->GetText();
+  const char* const end = line + text->Length();
+  while (line < end) {
+    const auto* lf = static_cast<const char*>(std::memchr(line, '\n', static_cast<size_t>(end - line)));
+    const char* lineEnd = lf != nullptr ? lf : end;
+    std::unique_ptr<StringBuffer> trimmed = Copy(line, static_cast<uint32_t>(lineEnd - line));
+    trimmed->Trim();
+    if (trimmed->Length() > 0) Add(std::move(trimmed), kAtEnd, unique_);
+    line = lineEnd + 1;
+  }
+  return true;
+}
+
+bool ClsQvStringArray::SaveToFile(BSTR filename) const {
+  DataBuffer content;
+  for (int32_t i = 0; i < strings_.Count(); ++i) {
+    const StringBuffer* held = At(i);
+    // Written up to a 0 byte, as text.
+    AppendTextForm(held->GetText(), static_cast<uint32_t>(std::strlen(held->GetText())), content);
+    content.Append("\r\n", 2);
+  }
+  XString name;
+  name.SetBstr(filename);
+  LogNull log;
+  return FileAccess::WriteWholeFile(name, content.Data(), content.Size(), &log);
+}
+
+void ClsQvStringArray::Sort(int32_t ascending) { strings_.Sort(ascending != 0 ? Ascending : Descending); }
+
+void ClsQvStringArray::Union(const StringArrayPeer* array) {
+  if (array == nullptr) return;
+  for (std::unique_ptr<StringBuffer>& text : Snapshot(*array)) Add(std::move(text), kAtEnd, unique_);
+}
+
+void ClsQvStringArray::Intersect(const StringArrayPeer* array) {
+  if (array == nullptr) return;
+  // Every answer is had before anything changes: the array may be this one.
+  std::vector<bool> keep;
+  for (int32_t i = 0; i < strings_.Count(); ++i) {
+    BSTR text = GetString(i);
+    keep.push_back(array->Contains(text) != 0);
+    SysFreeString(text);
+  }
+  ExtPtrArray former;
+  TakeAll(former);
+  for (int32_t i = 0; i < former.Count(); ++i) {
+    std::unique_ptr<StringBuffer> text(static_cast<StringBuffer*>(former.GetAt(i)));
+    if (keep[static_cast<size_t>(i)]) Add(std::move(text), kAtEnd, unique_);
+  }
+}
+
+void ClsQvStringArray::Subtract(const StringArrayPeer* array) {
+  if (array == nullptr) return;
+  StringCounts unwanted;
+  const Strings strings = Snapshot(*array);
+  for (const std::unique_ptr<StringBuffer>& text : strings) unwanted.Add(StringCounts::Key(*text));
+  RemoveWhere([&unwanted](const StringBuffer& held) { return unwanted.Holds(StringCounts::Key(held)); });
+}

@@ -1,0 +1,128 @@
+// ClsQvStringArray: the behaviour behind the QvStringArray automation
+// class, an ordered list of 8-bit strings for scripts.
+//
+// Text arrives as UTF-16 and is held in the ANSI code page (characters it
+// cannot represent are lost); it goes out converted back. Every string that
+// enters the list is normalized with the list's trim and crlf settings
+// (StringForm), and all held strings are normalized again when one of them
+// changes; arguments of Contains, Find and Remove are taken unchanged. Two
+// strings are equal when they have the same length and bytes. With unique
+// on, a string equal to a held one is dropped instead of added.
+//
+// A StringCounts index mirrors the held strings, so every "is an equal
+// string held?" question (unique appends, loads, AppendSerialized, Contains,
+// switching Unique on) is answered in constant time on average; every
+// change of the list goes through the few members that keep it in step.
+//
+// Nothing fails but the file members (false); bad indexes give an empty
+// text, change nothing or are clamped. Text results are new BSTRs,
+// zero-length rather than null. The object keeps no log.
+//
+// Set operations read the other array once, before changing anything, so
+// the array itself can be the argument: Union(self) doubles the list (or,
+// with unique on, changes nothing), Subtract(self) empties it and
+// Intersect(self) keeps it as it is.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "automation/Automation.h"
+#include "core/ExtPtrArray.h"
+#include "core/StringBuffer.h"
+#include "objects/ClsStringArray.h"
+#include "objects/StringArrayPeer.h"
+#include "objects/StringCounts.h"
+#include "objects/StringForm.h"
+
+class ClsQvStringArray : public StringArrayPeer {
+ public:
+  ClsQvStringArray() = default;
+  ClsQvStringArray(const ClsQvStringArray&) = delete;
+  ClsQvStringArray& operator=(const ClsQvStringArray&) = delete;
+  ~ClsQvStringArray() override;
+
+  // A new array with the default settings, filled with the strings of
+  // `strings` in order as Append adds them.
+  static std::unique_ptr<ClsQvStringArray> NewFrom(const ClsStringArray& strings);
+
+  // StringArrayPeer: Count, GetString (the string at `index`, empty when
+  // the index is out of range) and Contains (1 or 0).
+  int32_t Count() const override;
+  BSTR GetString(int32_t index) const override;
+  int32_t Contains(BSTR text) const override;
+
+  void Append(BSTR text);
+  void Prepend(BSTR text);
+  // At `index` clamped to 0..Count().
+  void InsertAt(int32_t index, BSTR text);
+  void Clear();
+  // Removes every string equal to `text`.
+  void Remove(BSTR text);
+  void RemoveAt(int32_t index);
+  // The lowest index from `beginIndex` on (0 when negative) whose string
+  // equals `text`, or -1.
+  int32_t Find(BSTR text, int32_t beginIndex) const;
+  BSTR LastString() const;
+  // The last string, which is removed; empty when there is none.
+  BSTR Pop();
+
+  // The flags read back as 1 or 0; any non-zero value sets one. Switching
+  // Unique on drops every string equal to an earlier one; a changed Trim or
+  // Crlf normalizes every held string again.
+  int32_t Unique() const;
+  void SetUnique(int32_t value);
+  int32_t Trim() const;
+  void SetTrim(int32_t value);
+  int32_t Crlf() const;
+  void SetCrlf(int32_t value);
+
+  // The serialized form: the strings in order, separated by commas, each
+  // as its Base64 (lines of 72 characters joined by CR LF, nothing behind
+  // the last); an empty string contributes nothing but its comma.
+  BSTR Serialize() const;
+  // Adds the strings of a serialized form that no held string (nor an
+  // earlier string of the same form) equals, whatever Unique says.
+  void AppendSerialized(BSTR encoded);
+
+  // Appends the non-blank lines of a text file, trimmed. A file with a
+  // Unicode byte-order mark is read as Unicode text and converted to the
+  // ANSI code page; a file without one is taken as ANSI bytes. False when
+  // the file cannot be read.
+  bool LoadFromFile(BSTR filename);
+  // Writes every string (up to a 0 byte, if it holds one) and a line break
+  // to the file under its exact name, in text form: every LF becomes CR LF,
+  // a CR before it staying. False when the file cannot be created or not
+  // every byte could be written.
+  bool SaveToFile(BSTR filename) const;
+
+  // Byte order (unsigned; a prefix first), or its reverse for 0.
+  void Sort(int32_t ascending);
+
+  // Null arrays change nothing.
+  void Union(const StringArrayPeer* array);
+  void Intersect(const StringArrayPeer* array);
+  void Subtract(const StringArrayPeer* array);
+
+ private:
+  static constexpr int32_t kAtEnd = INT32_MAX;
+
+  StringBuffer* At(int32_t index) const;
+  // Normalizes the string and adds it at `index` (Count() and beyond: at
+  // the end), unless `dropIfHeld` is set and an equal string is held.
+  void Add(std::unique_ptr<StringBuffer> text, int32_t index, bool dropIfHeld);
+  // Frees every held string for which `drop` answers true, keeping the
+  // order of the rest, in one pass.
+  void RemoveWhere(const std::function<bool(const StringBuffer&)>& drop);
+  // Takes every string out of the list, which becomes empty; the caller
+  // owns the strings.
+  void TakeAll(ExtPtrArray& out);
+  // Normalizes every held string and counts them afresh.
+  void NormalizeAll();
+
+  bool unique_ = true;
+  StringForm form_;
+  ExtPtrArray strings_;
+  StringCounts counts_;
+};

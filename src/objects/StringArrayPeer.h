@@ -1,0 +1,21 @@
+// StringArrayPeer: the other array of a string array's set operations
+// (Union, Intersect, Subtract), seen only through the three members those
+// operations use. The COM shell answers it through any object that
+// implements IQvStringArray, so an array can be combined with a foreign
+// implementation of the interface; ClsQvStringArray answers it itself.
+#pragma once
+
+#include <cstdint>
+
+#include "automation/Automation.h"
+
+class StringArrayPeer {
+ public:
+  virtual ~StringArrayPeer() = default;
+
+  virtual int32_t Count() const = 0;
+  // A new BSTR that the caller frees; null counts as an empty text.
+  virtual BSTR GetString(int32_t index) const = 0;
+  // Non-zero when the array holds a string equal to `text`.
+  virtual int32_t Contains(BSTR text) const = 0;
+};

@@ -1,0 +1,10 @@
+#include "objects/StringForm.h"
+
+void StringForm::Normalize(StringBuffer& text) const {
+  if (trim) text.Trim();
+  if (crlf) {
+    text.ToCrlf();
+  } else {
+    text.ToLf();
+  }
+}
