@@ -7,12 +7,15 @@
 #include "com/CMbRequest.h"
 #include "com/CQvData.h"
 #include "com/CQvDataArray.h"
+#include "com/CQvStringArray.h"
 #include "com/ClassFactory.h"
 #include "com/ResourceIds.h"
 
 namespace {
 
 constexpr ComClass kClasses[] = {
+    {&CLSID_QvStringArray, L"QuorvelUtil.QvStringArray.1", L"QuorvelUtil.QvStringArray", IDR_QVSTRINGARRAY,
+     &CQvStringArray::CreateInstance},
     {&CLSID_QvData, L"QuorvelUtil.QvData.1", L"QuorvelUtil.QvData", IDR_QVDATA,
      &CQvData::CreateInstance},
     {&CLSID_AppSettings, L"QuorvelUtil.AppSettings.1", L"QuorvelUtil.AppSettings", IDR_APPSETTINGS,

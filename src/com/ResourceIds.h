@@ -7,6 +7,7 @@
 #define IDS_PROJECT_NAME 100
 
 /* REGISTRY resources: one registrar script per class. */
+#define IDR_QVSTRINGARRAY 104
 #define IDR_QVDATA 108
 #define IDR_APPSETTINGS 115
 #define IDR_MBREQUEST 118

@@ -178,7 +178,7 @@ const wchar_t kLibid[] = L"{246241C8-3F53-42D3-AF90-9FF544117B99}";
 
 const ClassFacts kClasses[6] = {
     {L"QvStringArray", L"{BDA7C356-183B-4A36-8CB5-439C9566BE52}", L"{4340DF8E-D7A3-4675-BE74-80077B2B3E81}",
-     false, true, true, L"102", L"132497", false},
+     true, true, true, L"102", L"132497", false},
     {L"QvData", L"{5022FAE8-B780-4B78-B8DC-1AF1145A4F42}", L"{9BFCA5B6-BEA5-4E20-8506-952A44737129}", true,
      true, true, L"101", L"132497", false},
     {L"QuorvelCSP", L"{71D98090-5725-48E6-96A3-2A0AFBC3BC54}", L"{D12FB216-99DA-4EB3-9CC0-C0F760B174A0}",

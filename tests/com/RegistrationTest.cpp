@@ -151,7 +151,7 @@ void RemoveDeniedKey(const std::wstring& path) {
 // the failure (regsvr32's exit code 5) instead of S_OK.
 TEST_F(RegistrationTest, AClassThatCannotBeRegisteredFailsTheRegistration) {
   ASSERT_EQ(comtest::RunRegsvr32(true), 0u);
-  const ClassFacts& first = comtest::kClasses[1];  // QvData, first in the class table
+  const ClassFacts& first = comtest::kClasses[0];  // QvStringArray, first in the class table
   const ClassFacts& second = comtest::kClasses[5];
   DenyAllAccess(ProgId(first));
   EXPECT_EQ(comtest::RunRegsvr32(false), 5u) << "DllRegisterServer reported a failure";
@@ -163,7 +163,7 @@ TEST_F(RegistrationTest, AClassThatCannotBeRegisteredFailsTheRegistration) {
 // Entries that cannot be removed must not be reported as removed; the other
 // classes are still unregistered.
 TEST_F(RegistrationTest, EntriesThatCannotBeRemovedFailTheUnregistration) {
-  const ClassFacts& first = comtest::kClasses[1];
+  const ClassFacts& first = comtest::kClasses[0];
   const ClassFacts& second = comtest::kClasses[5];
   DenyAllAccess(ProgId(first) + L"\\Insertable");
   EXPECT_EQ(comtest::RunRegsvr32(true), 5u) << "DllUnregisterServer reported a failure";

@@ -307,7 +307,9 @@ TEST_F(TypeLibraryTest, LiveObjectsAnswerEveryMemberNameWithItsDispid) {
   const struct {
     const wchar_t* progId;
     const InterfaceFacts& facts;
-  } objects[] = {{L"QuorvelUtil.QvData", Interfaces()[1]}, {L"QuorvelUtil.QvDataArray", Interfaces()[5]}};
+  } objects[] = {{L"QuorvelUtil.QvStringArray", Interfaces()[0]},
+                 {L"QuorvelUtil.QvData", Interfaces()[1]},
+                 {L"QuorvelUtil.QvDataArray", Interfaces()[5]}};
   for (const auto& object : objects) {
     ScopedComPtr<IDispatch> dispatch = comtest::Create<IDispatch>(object.progId);
     ASSERT_NE(dispatch.Get(), nullptr);

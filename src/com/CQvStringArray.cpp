@@ -1,0 +1,151 @@
+#include "com/CQvStringArray.h"
+
+#include "com/Boundary.h"
+
+namespace {
+
+// Any IQvStringArray as the other array of a set operation. A member that
+// fails counts as an empty array, an empty text or "not held".
+class InterfacePeer : public StringArrayPeer {
+ public:
+  explicit InterfacePeer(IQvStringArray* array) : array_(array) {}
+
+  int32_t Count() const override {
+    long count = 0;
+    return SUCCEEDED(array_->get_Count(&count)) ? count : 0;
+  }
+  BSTR GetString(int32_t index) const override {
+    BSTR text = nullptr;
+    if (FAILED(array_->GetString(index, &text))) return nullptr;
+    return text;
+  }
+  int32_t Contains(BSTR text) const override {
+    long held = 0;
+    return SUCCEEDED(array_->Contains(text, &held)) ? held : 0;
+  }
+
+ private:
+  IQvStringArray* array_;
+};
+
+}  // namespace
+
+HRESULT CQvStringArray::Combine(IQvStringArray* array, SetOperation operation) noexcept {
+  if (array == nullptr) return S_OK;
+  const InterfacePeer peer(array);
+  (impl_.*operation)(&peer);
+  return S_OK;
+}
+
+HRESULT CQvStringArray::get_Count(long* pVal) noexcept { return ReturnLong(pVal, impl_.Count()); }
+
+HRESULT CQvStringArray::Append(BSTR str) noexcept {
+  impl_.Append(str);
+  return S_OK;
+}
+
+HRESULT CQvStringArray::Clear() noexcept {
+  impl_.Clear();
+  return S_OK;
+}
+
+HRESULT CQvStringArray::Contains(BSTR str, long* pVal) noexcept {
+  if (pVal == nullptr) return E_POINTER;
+  return ReturnLong(pVal, impl_.Contains(str));
+}
+
+HRESULT CQvStringArray::Remove(BSTR str) noexcept {
+  impl_.Remove(str);
+  return S_OK;
+}
+
+HRESULT CQvStringArray::GetString(long index, BSTR* pVal) noexcept {
+  return ReturnText(pVal, [&] { return impl_.GetString(index); });
+}
+
+HRESULT CQvStringArray::Serialize(BSTR* pVal) noexcept {
+  return ReturnText(pVal, [this] { return impl_.Serialize(); });
+}
+
+HRESULT CQvStringArray::AppendSerialized(BSTR encodedStr) noexcept {
+  impl_.AppendSerialized(encodedStr);
+  return S_OK;
+}
+
+HRESULT CQvStringArray::get_Unique(long* pVal) noexcept { return ReturnLong(pVal, impl_.Unique()); }
+
+HRESULT CQvStringArray::put_Unique(long newVal) noexcept {
+  impl_.SetUnique(newVal);
+  return S_OK;
+}
+
+HRESULT CQvStringArray::get_Trim(long* pVal) noexcept { return ReturnLong(pVal, impl_.Trim()); }
+
+HRESULT CQvStringArray::put_Trim(long newVal) noexcept {
+  impl_.SetTrim(newVal);
+  return S_OK;
+}
+
+HRESULT CQvStringArray::get_Crlf(long* pVal) noexcept { return ReturnLong(pVal, impl_.Crlf()); }
+
+HRESULT CQvStringArray::put_Crlf(long newVal) noexcept {
+  impl_.SetCrlf(newVal);
+  return S_OK;
+}
+
+HRESULT CQvStringArray::Prepend(BSTR str) noexcept {
+  impl_.Prepend(str);
+  return S_OK;
+}
+
+HRESULT CQvStringArray::Find(BSTR str, long beginIndex, long* pVal) noexcept {
+  if (pVal == nullptr) return E_POINTER;
+  return ReturnLong(pVal, impl_.Find(str, beginIndex));
+}
+
+HRESULT CQvStringArray::InsertAt(long index, BSTR str) noexcept {
+  impl_.InsertAt(index, str);
+  return S_OK;
+}
+
+HRESULT CQvStringArray::RemoveAt(long index) noexcept {
+  impl_.RemoveAt(index);
+  return S_OK;
+}
+
+HRESULT CQvStringArray::LastString(BSTR* pVal) noexcept {
+  return ReturnText(pVal, [this] { return impl_.LastString(); });
+}
+
+HRESULT CQvStringArray::Pop(BSTR* pVal) noexcept {
+  return ReturnText(pVal, [this] { return impl_.Pop(); });
+}
+
+HRESULT CQvStringArray::LoadFromFile(BSTR filename, long* pVal) noexcept {
+  if (pVal == nullptr) return E_POINTER;
+  const bool loaded = impl_.LoadFromFile(filename);
+  *pVal = loaded ? 1 : 0;
+  return loaded ? S_OK : E_FAIL;
+}
+
+HRESULT CQvStringArray::SaveToFile(BSTR filename, long* pVal) noexcept {
+  if (pVal == nullptr) return E_POINTER;
+  const bool saved = impl_.SaveToFile(filename);
+  *pVal = saved ? 1 : 0;
+  return saved ? S_OK : E_FAIL;
+}
+
+HRESULT CQvStringArray::Sort(long ascending) noexcept {
+  impl_.Sort(ascending);
+  return S_OK;
+}
+
+HRESULT CQvStringArray::Union(IQvStringArray* array) noexcept { return Combine(array, &ClsQvStringArray::Union); }
+
+HRESULT CQvStringArray::Intersect(IQvStringArray* array) noexcept {
+  return Combine(array, &ClsQvStringArray::Intersect);
+}
+
+HRESULT CQvStringArray::Subtract(IQvStringArray* array) noexcept {
+  return Combine(array, &ClsQvStringArray::Subtract);
+}
