@@ -15,6 +15,54 @@ Function HexBytes(data)
   HexBytes = Trim(text)
 End Function
 
+' The strings of a QvStringArray, one per line of output, with line
+' breaks inside a string shown as <CR> and <LF>.
+Sub ShowStrings(list)
+  Dim i
+  For i = 0 To list.Count - 1
+    Show "  " & i & ": " & Replace(Replace(list.GetString(i), vbCr, "<CR>"), vbLf, "<LF>")
+  Next
+End Sub
+
+WScript.Echo "QvStringArray: an ordered list of strings"
+Set names = CreateObject("QuorvelUtil.QvStringArray")
+Show "a new list: Count " & names.Count & ", Unique " & names.Unique & ", Trim " & names.Trim & ", Crlf " & names.Crlf
+For Each name In Array("oak", "elm", "oak", "ash")
+  names.Append name
+Next
+Show "Append oak, elm, oak, ash keeps " & names.Count & " (Unique drops the second oak)"
+names.Trim = 1
+names.Append "   birch  "
+names.Append "two" & vbLf & "lines"
+Show "with Trim 1, ""   birch  "" is held trimmed; a bare LF is held as CR LF (Crlf 1):"
+ShowStrings names
+Show "Contains(""birch"") " & names.Contains("birch") & ", Contains(""   birch  "") " & names.Contains("   birch  ") & _
+     " (lookups take the text as given)"
+names.Sort 1
+Show "Sort 1 (byte order):"
+ShowStrings names
+Show "Find(""oak"", 0) " & names.Find("oak", 0) & ", Find(""pine"", 0) " & names.Find("pine", 0)
+packed = names.Serialize
+Show "Serialize, one printable line (Base64 pieces between commas): " & Replace(packed, vbCrLf, "<CR><LF>")
+Set copy = CreateObject("QuorvelUtil.QvStringArray")
+copy.AppendSerialized packed
+Show "AppendSerialized of it into a new list gives " & copy.Count & " strings back; Serialize again is the same: " & _
+     (copy.Serialize = packed)
+Set felled = CreateObject("QuorvelUtil.QvStringArray")
+felled.Append "elm"
+felled.Append "oak"
+copy.Subtract felled
+Show "Subtract [elm, oak] leaves " & copy.Count & ":"
+ShowStrings copy
+Set fso = CreateObject("Scripting.FileSystemObject")
+listFile = fso.GetSpecialFolder(2).Path & "\qv-tour-trees.txt"
+Show "SaveToFile: " & names.SaveToFile(listFile) & ", " & fso.GetFile(listFile).Size & " bytes in text form"
+Set loaded = CreateObject("QuorvelUtil.QvStringArray")
+loaded.Append "yew"
+Show "LoadFromFile appends the file's non-blank lines to [yew]: " & loaded.LoadFromFile(listFile) & ", Count " & loaded.Count
+ShowStrings loaded
+fso.DeleteFile listFile
+
 WScript.Echo "QvData: a byte buffer for scripts"
 Set data = CreateObject("QuorvelUtil.QvData")
 Show "a new object holds " & data.NumBytes & " bytes, Crlf " & data.Crlf & ", Base64LineLength " & data.Base64LineLength
