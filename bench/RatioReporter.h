@@ -22,6 +22,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
   // and shuts the library down: the exit status, 0 when every bar was met
   // and 2 otherwise.
   int RunAndSummarize();
+  // The median time per iteration of the benchmark, 0 when it did not run.
+  double MedianTime(const std::string& name) const;
 
  private:
   struct Pair {
@@ -29,7 +31,6 @@ class RatioReporter : public benchmark::ConsoleReporter {
     std::string reference;
     double bar;
   };
-  double MedianTime(const std::string& name) const;
   static std::string ReferenceLabel(const Pair& pair);
 
   std::vector<Pair> pairs_;

@@ -69,6 +69,13 @@ void Utf8ToAnsi(StringBuffer& text) {
   text.AppendBytes(converted.Data(), static_cast<int32_t>(converted.Size()));
 }
 
+// The size of a line of text form: its bytes, a CR for each LF, and the
+// line break.
+uint64_t TextFormSize(const char* text) {
+  const size_t length = std::strlen(text);
+  return length + static_cast<uint64_t>(std::count(text, text + length, '\n')) + 2;
+}
+
 // Appends `count` bytes in text form: every LF as CR LF.
 void AppendTextForm(const char* bytes, uint32_t count, DataBuffer& out) {
   const char* end = bytes + count;
@@ -231,7 +238,12 @@ void ClsQvStringArray::SetCrlf(int32_t value) {
 
 BSTR ClsQvStringArray::Serialize() const {
   const ContentCoding base64(ContentCoding::kDefaultLineLength);
+  // The room for all of it at once: the buffer's own growth, by a fixed
+  // step per reservation, would copy the text again for every string.
+  uint64_t room = static_cast<uint64_t>(strings_.Count()) + 1;
+  for (int32_t i = 0; i < strings_.Count(); ++i) room += base64.EstimateBase64Size(At(i)->Length());
   StringBuffer text;
+  text.Reserve(static_cast<uint32_t>(QvCheckedSize(room)));
   for (int32_t i = 0; i < strings_.Count(); ++i) {
     if (i > 0) text.AppendChar(',');
     const StringBuffer* held = At(i);
@@ -284,11 +296,15 @@ bool ClsQvStringArray::LoadFromFile(BSTR filename) {
 }
 
 bool ClsQvStringArray::SaveToFile(BSTR filename) const {
+  // Every string is written up to a 0 byte, as text. The size is known
+  // first, so that the content is built in one block.
+  uint64_t size = 0;
+  for (int32_t i = 0; i < strings_.Count(); ++i) size += TextFormSize(At(i)->GetText());
   DataBuffer content;
+  content.Reserve(static_cast<uint32_t>(QvCheckedSize(size)));
   for (int32_t i = 0; i < strings_.Count(); ++i) {
-    const StringBuffer* held = At(i);
-    // Written up to a 0 byte, as text.
-    AppendTextForm(held->GetText(), static_cast<uint32_t>(std::strlen(held->GetText())), content);
+    const char* held = At(i)->GetText();
+    AppendTextForm(held, static_cast<uint32_t>(std::strlen(held)), content);
     content.Append("\r\n", 2);
   }
   XString name;
