@@ -28,6 +28,12 @@ class InterfacePeer : public StringArrayPeer {
   IQvStringArray* array_;
 };
 
+// The file members' outcome: 1 and S_OK, or 0 and E_FAIL.
+HRESULT FileResult(bool done, long* pVal) noexcept {
+  *pVal = done ? 1 : 0;
+  return done ? S_OK : E_FAIL;
+}
+
 }  // namespace
 
 HRESULT CQvStringArray::Combine(IQvStringArray* array, SetOperation operation) noexcept {
@@ -123,16 +129,12 @@ HRESULT CQvStringArray::Pop(BSTR* pVal) noexcept {
 
 HRESULT CQvStringArray::LoadFromFile(BSTR filename, long* pVal) noexcept {
   if (pVal == nullptr) return E_POINTER;
-  const bool loaded = impl_.LoadFromFile(filename);
-  *pVal = loaded ? 1 : 0;
-  return loaded ? S_OK : E_FAIL;
+  return FileResult(impl_.LoadFromFile(filename), pVal);
 }
 
 HRESULT CQvStringArray::SaveToFile(BSTR filename, long* pVal) noexcept {
   if (pVal == nullptr) return E_POINTER;
-  const bool saved = impl_.SaveToFile(filename);
-  *pVal = saved ? 1 : 0;
-  return saved ? S_OK : E_FAIL;
+  return FileResult(impl_.SaveToFile(filename), pVal);
 }
 
 HRESULT CQvStringArray::Sort(long ascending) noexcept {

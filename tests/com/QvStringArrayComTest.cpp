@@ -138,15 +138,18 @@ class QvStringArrayComTest : public ::testing::Test {
 };
 
 TEST_F(QvStringArrayComTest, NewArrayThroughTheVtable) {
-  long value = -1;
-  EXPECT_HR(S_OK, array_->get_Count(&value));
-  EXPECT_EQ(value, 0);
-  EXPECT_HR(S_OK, array_->get_Unique(&value));
-  EXPECT_EQ(value, 1);
-  EXPECT_HR(S_OK, array_->get_Trim(&value));
-  EXPECT_EQ(value, 0);
-  EXPECT_HR(S_OK, array_->get_Crlf(&value));
-  EXPECT_EQ(value, 1);
+  const struct {
+    HRESULT (STDMETHODCALLTYPE IQvStringArray::*get)(long*);
+    long value;
+  } properties[] = {{&IQvStringArray::get_Count, 0},
+                    {&IQvStringArray::get_Unique, 1},
+                    {&IQvStringArray::get_Trim, 0},
+                    {&IQvStringArray::get_Crlf, 1}};
+  for (const auto& property : properties) {
+    long value = -1;
+    EXPECT_HR(S_OK, (array_.Get()->*property.get)(&value));
+    EXPECT_EQ(value, property.value);
+  }
   ScopedBstr text;
   EXPECT_HR(S_OK, array_->Pop(text.Receive()));
   ASSERT_NE(text.Get(), nullptr) << "an empty text is an empty BSTR, never null";
