@@ -12,13 +12,16 @@
 //   Contains, 10^6 lookups       vs narrowing and unordered_set::find
 // Our side takes and returns BSTRs (UTF-16 through the ANSI code page), as
 // the automation interface does, so each reference converts as well.
-// The summary prints reference median / our median for each pair (the bar
-// is 1/3: ours within 3x). Then the growth check: our operations also run
-// at 10^5 and 4*10^6 strings, and for each step the time ratio is divided
-// by the n log n ratio; a quotient above 1.5 (an operation growing faster
-// than n log n beyond cache effects) fails the run with status 2.
-// Measure in an optimized build (the native preset) with
-// --benchmark_repetitions=10.
+// The summary prints reference median / our median for each pair at 10^6
+// strings (the bar is 1/3: ours within 3x), from 10 repetitions.
+// Then the growth check: both sides also run at 10^5 and 4*10^6 strings (5
+// repetitions each), and for each step the time ratio is divided by the
+// n log n ratio. Beyond a few million strings nothing stays in the caches,
+// so even the reference, whose containers are O(1) per lookup and
+// O(n log n) per sort, grows faster than n log n in time; our growth
+// quotient is therefore judged against the reference's for the same step,
+// and ours above 1.5 times the reference's fails the run with status 2.
+// Measure in an optimized build (the native preset) on a quiet machine.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -39,6 +42,8 @@ namespace {
 
 constexpr double kBar = 1.0 / 3.0;
 constexpr double kGrowthTolerance = 1.5;
+constexpr int kComparedRepetitions = 10;
+constexpr int kGrowthRepetitions = 5;
 
 // The texts as BSTRs (ours) and as UTF-16 strings (the references').
 struct Input {
@@ -295,31 +300,42 @@ std::string Name(const Operation& operation, size_t count, const char* side) {
   return std::string(operation.name) + "/" + std::to_string(count) + "/" + side;
 }
 
-void Register(const std::string& name, Benchmark run, const Input& in) {
+void Register(const std::string& name, Benchmark run, const Input& in, int repetitions) {
   benchmark::RegisterBenchmark(name.c_str(), [run, &in](benchmark::State& state) { run(state, in); })
       ->Unit(benchmark::kMillisecond)
-      ->Iterations(1);
+      ->Iterations(1)
+      ->Repetitions(repetitions)
+      ->ReportAggregatesOnly(true);
 }
 
 double NLogN(size_t n) { return static_cast<double>(n) * std::log2(static_cast<double>(n)); }
 
-// For each operation and each step between sizes: (time ratio) / (n log n
-// ratio). False when any is above the tolerance.
+// (time ratio) / (n log n ratio) of one side between two sizes, or 0 when
+// either did not run.
+double GrowthQuotient(const RatioReporter& reporter, const Operation& operation, size_t from, size_t to,
+                      const char* side) {
+  const double before = reporter.MedianTime(Name(operation, from, side));
+  const double after = reporter.MedianTime(Name(operation, to, side));
+  if (before <= 0 || after <= 0) return 0;
+  return (after / before) / (NLogN(to) / NLogN(from));
+}
+
+// For each operation and each step between sizes, both sides' growth
+// quotients; false when ours is above the tolerance times the reference's.
 bool PrintGrowth(const RatioReporter& reporter, const std::vector<size_t>& sizes, std::ostream& out) {
   bool within = true;
-  out << "\nGrowth of our times against n log n (time ratio / n log n ratio; at most "
-      << kGrowthTolerance << "):\n";
+  out << "\nGrowth against n log n ((time ratio) / (n log n ratio); ours at most " << kGrowthTolerance
+      << " times the reference's):\n";
   for (const Operation& operation : kOperations) {
     for (size_t i = 1; i < sizes.size(); ++i) {
-      const double before = reporter.MedianTime(Name(operation, sizes[i - 1], "ours"));
-      const double after = reporter.MedianTime(Name(operation, sizes[i], "ours"));
-      if (before <= 0 || after <= 0) continue;
-      const double quotient = (after / before) / (NLogN(sizes[i]) / NLogN(sizes[i - 1]));
-      const bool ok = quotient <= kGrowthTolerance;
+      const double ours = GrowthQuotient(reporter, operation, sizes[i - 1], sizes[i], "ours");
+      const double reference = GrowthQuotient(reporter, operation, sizes[i - 1], sizes[i], "reference");
+      if (ours <= 0 || reference <= 0) continue;
+      const bool ok = ours <= kGrowthTolerance * reference;
       within = within && ok;
       char line[200];
-      std::snprintf(line, sizeof line, "  %-18s %8zu -> %8zu: %8.1f ms -> %8.1f ms  %5.2f%s\n", operation.name,
-                    sizes[i - 1], sizes[i], before, after, quotient, ok ? "" : "  FASTER THAN N LOG N");
+      std::snprintf(line, sizeof line, "  %-18s %8zu -> %8zu: ours %5.2f, reference %5.2f%s\n", operation.name,
+                    sizes[i - 1], sizes[i], ours, reference, ok ? "" : "  GROWS FASTER THAN THE REFERENCE");
       out << line;
     }
   }
@@ -337,11 +353,13 @@ int main(int argc, char** argv) {
   RatioReporter reporter;
   for (size_t count : sizes) {
     inputs.push_back(std::make_unique<Input>(count));
+    const int repetitions = count == kCompared ? kComparedRepetitions : kGrowthRepetitions;
     for (const Operation& operation : kOperations) {
-      Register(Name(operation, count, "ours"), operation.ours, *inputs.back());
-      if (count != kCompared) continue;
-      Register(Name(operation, count, "reference"), operation.reference, *inputs.back());
-      reporter.AddPair(Name(operation, count, "ours"), Name(operation, count, "reference"), kBar);
+      Register(Name(operation, count, "ours"), operation.ours, *inputs.back(), repetitions);
+      Register(Name(operation, count, "reference"), operation.reference, *inputs.back(), repetitions);
+      if (count == kCompared) {
+        reporter.AddPair(Name(operation, count, "ours"), Name(operation, count, "reference"), kBar);
+      }
     }
   }
   benchmark::RunSpecifiedBenchmarks(&reporter);
