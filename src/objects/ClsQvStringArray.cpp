@@ -6,6 +6,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "charset/CodePages.h"
 #include "charset/EncodingConvert.h"
 #include "charset/StringBufferUtf16.h"
 #include "charset/XString.h"
@@ -17,8 +18,6 @@
 #include "platform/FileLoader.h"
 
 namespace {
-
-constexpr uint32_t kUtf8 = 65001;
 
 using Strings = std::vector<std::unique_ptr<StringBuffer>>;
 
@@ -63,7 +62,7 @@ int Descending(QuorvelObject* const* a, QuorvelObject* const* b) { return Ascend
 // ANSI code page, in place.
 void Utf8ToAnsi(StringBuffer& text) {
   DataBuffer converted;
-  EncodingConvert().ConvertToAnsi(kUtf8, reinterpret_cast<const uint8_t*>(text.GetText()), text.Length(),
+  EncodingConvert().ConvertToAnsi(qv::codepage::kUtf8, reinterpret_cast<const uint8_t*>(text.GetText()), text.Length(),
                                   converted);
   text.Clear();
   text.AppendBytes(converted.Data(), static_cast<int32_t>(converted.Size()));

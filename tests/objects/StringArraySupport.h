@@ -41,7 +41,7 @@ class ForeignStringArray : public StringArrayPeer {
     ++containsCalls;
     const std::u16string units(reinterpret_cast<const char16_t*>(text), SysStringLen(text));
     std::string wanted;
-    SystemPath::Utf16ToSystemUtf8(units.c_str(), wanted);
+    SystemUtf8::FromUtf16(units.c_str(), wanted);
     for (const std::string& held : strings_) {
       if (held == wanted) return 1;
     }
