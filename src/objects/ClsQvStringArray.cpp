@@ -58,6 +58,15 @@ int Ascending(QuorvelObject* const* a, QuorvelObject* const* b) {
 
 int Descending(QuorvelObject* const* a, QuorvelObject* const* b) { return Ascending(b, a); }
 
+// The length of a string's encoding in the serialized form: four
+// characters per started group of three bytes, and CR LF after every 72nd
+// character but the last.
+uint64_t EncodedLength(uint32_t bytes) {
+  const uint64_t characters = (uint64_t{bytes} + 2) / 3 * 4;
+  const uint64_t lineLength = ContentCoding::kDefaultLineLength;
+  return characters == 0 ? 0 : characters + 2 * ((characters - 1) / lineLength);
+}
+
 // UTF-8 text (what the file reader hands over for a marked file) in the
 // ANSI code page, in place.
 void Utf8ToAnsi(StringBuffer& text) {
@@ -236,23 +245,30 @@ void ClsQvStringArray::SetCrlf(int32_t value) {
 }
 
 BSTR ClsQvStringArray::Serialize() const {
+  // The form is ASCII (Base64, commas, CR LF), the same characters in every
+  // ANSI code page, so it is widened unit for unit straight into the BSTR,
+  // whose exact length is known first: one block, however long the list.
+  uint64_t units = strings_.Count() > 0 ? static_cast<uint64_t>(strings_.Count()) - 1 : 0;
+  for (int32_t i = 0; i < strings_.Count(); ++i) units += EncodedLength(At(i)->Length());
+  BSTR text = SysAllocStringLen(nullptr, static_cast<UINT>(QvCheckedSize(units)));
+  if (text == nullptr) return nullptr;
   const ContentCoding base64(ContentCoding::kDefaultLineLength);
-  // The room for all of it at once: the buffer's own growth, by a fixed
-  // step per reservation, would copy the text again for every string.
-  uint64_t room = static_cast<uint64_t>(strings_.Count()) + 1;
-  for (int32_t i = 0; i < strings_.Count(); ++i) room += base64.EstimateBase64Size(At(i)->Length());
-  StringBuffer text;
-  text.Reserve(static_cast<uint32_t>(QvCheckedSize(room)));
+  OLECHAR* cursor = text;
+  OLECHAR* const end = text + units;
+  StringBuffer encoding;
   for (int32_t i = 0; i < strings_.Count(); ++i) {
-    if (i > 0) text.AppendChar(',');
+    if (i > 0) *cursor++ = ',';
     const StringBuffer* held = At(i);
     if (held->Length() == 0) continue;
-    base64.EncodeBase64(held->GetText(), held->Length(), text);
+    encoding.Clear();
+    base64.EncodeBase64(held->GetText(), held->Length(), encoding);
     // The encoder ends every encoding with a line break (two after a full
     // last line); the serialized form has none behind an encoding.
-    while (text.LastChar() == '\r' || text.LastChar() == '\n') text.Shorten(1);
+    while (encoding.LastChar() == '\r' || encoding.LastChar() == '\n') encoding.Shorten(1);
+    if (static_cast<uint64_t>(end - cursor) < encoding.Length()) QvFatal("Serialize: an encoding longer than counted");
+    for (const char* c = encoding.GetText(); *c != 0; ++c) *cursor++ = static_cast<OLECHAR>(*c);
   }
-  return StringBufferUtf16::ToUtf16(text);
+  return text;
 }
 
 void ClsQvStringArray::AppendSerialized(BSTR encoded) {
