@@ -5,6 +5,7 @@
 
 #include "com/CAppSettings.h"
 #include "com/CMbRequest.h"
+#include "com/CQuorvelCSP.h"
 #include "com/CQvData.h"
 #include "com/CQvDataArray.h"
 #include "com/CQvStringArray.h"
@@ -18,6 +19,8 @@ constexpr ComClass kClasses[] = {
      &CQvStringArray::CreateInstance},
     {&CLSID_QvData, L"QuorvelUtil.QvData.1", L"QuorvelUtil.QvData", IDR_QVDATA,
      &CQvData::CreateInstance},
+    {&CLSID_QuorvelCSP, L"QuorvelUtil.QuorvelCSP.1", L"QuorvelUtil.QuorvelCSP", IDR_QUORVELCSP,
+     &CQuorvelCSP::CreateInstance},
     {&CLSID_AppSettings, L"QuorvelUtil.AppSettings.1", L"QuorvelUtil.AppSettings", IDR_APPSETTINGS,
      &CAppSettings::CreateInstance},
     {&CLSID_MbRequest, L"QuorvelUtil.MbRequest.1", L"QuorvelUtil.MbRequest", IDR_MBREQUEST,

@@ -1,6 +1,7 @@
 // ComObject: the one object template of the COM shells. A shell derives
-// from ComObject<Shell, IDual> and implements only the members of its dual
-// interface; this template supplies the rest:
+// from ComObject<Shell, IDual, IOther...> and implements only the members
+// of its dual interface and of the further interfaces it lists (their
+// IUnknown members excepted); this template supplies the rest:
 //
 //   - IUnknown with aggregation. Every object has a non-delegating unknown
 //     (`inner_`) that owns the reference count and answers QueryInterface
@@ -8,7 +9,8 @@
 //     of the dual interface delegate to the controlling unknown: the outer
 //     object when aggregated, else the object's own inner unknown. So the
 //     identity (QueryInterface for IUnknown) of a plain object is `inner_`,
-//     and that of an aggregated one is the outer object's.
+//     and that of an aggregated one is the outer object's. The further
+//     interfaces are answered the same way.
 //   - IDispatch served from the module's type library through ITypeInfo, so
 //     names, DISPIDs and argument coercion are exactly the type library's.
 //     The answer for IID_IDispatch is the dual interface itself.
@@ -26,8 +28,8 @@
 #include "com/ModuleLock.h"
 #include "com/TypeInfoCache.h"
 
-template <class Shell, class Dual>
-class ComObject : public Dual {
+template <class Shell, class Dual, class... Others>
+class ComObject : public Dual, public Others... {
  public:
   // Creates an object, aggregated when `outer` is given (the class object
   // has checked that `iid` is then IID_IUnknown), and answers
@@ -111,6 +113,10 @@ class ComObject : public Dual {
         dual->AddRef();  // through the controlling unknown
         return S_OK;
       }
+      // Cast to the interface first: each base has its own address.
+      if ((... || (IsEqualIID(iid, __uuidof(Others)) && Answer(static_cast<Others*>(owner_), out)))) {
+        return S_OK;
+      }
       *out = nullptr;
       return E_NOINTERFACE;
     }
@@ -127,6 +133,13 @@ class ComObject : public Dual {
     }
 
    private:
+    template <class Interface>
+    static bool Answer(Interface* answer, void** out) {
+      *out = answer;
+      answer->AddRef();  // through the controlling unknown
+      return true;
+    }
+
     ComObject* owner_;
   };
 

@@ -9,6 +9,7 @@
 /* REGISTRY resources: one registrar script per class. */
 #define IDR_QVSTRINGARRAY 104
 #define IDR_QVDATA 108
+#define IDR_QUORVELCSP 110
 #define IDR_APPSETTINGS 115
 #define IDR_MBREQUEST 118
 #define IDR_QVDATAARRAY 120

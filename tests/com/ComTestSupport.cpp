@@ -182,7 +182,7 @@ const ClassFacts kClasses[6] = {
     {L"QvData", L"{5022FAE8-B780-4B78-B8DC-1AF1145A4F42}", L"{9BFCA5B6-BEA5-4E20-8506-952A44737129}", true,
      true, true, L"101", L"132497", false},
     {L"QuorvelCSP", L"{71D98090-5725-48E6-96A3-2A0AFBC3BC54}", L"{D12FB216-99DA-4EB3-9CC0-C0F760B174A0}",
-     false, true, true, L"103", L"132497", true},
+     true, true, true, L"103", L"132497", true},
     {L"AppSettings", L"{C497BA35-66A4-4818-8AF0-6928A3EEEB68}", L"{4D2DBC45-FED8-4108-A7FA-C4D1FA448783}",
      true, false, true, L"113", L"131473", true},
     {L"MbRequest", L"{ADE42C31-FFAB-4409-B4E7-1CE4F933A65F}", L"{D472345A-5DD3-41C3-B492-E516EC34E42C}",

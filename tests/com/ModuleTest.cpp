@@ -52,7 +52,7 @@ TEST_F(ModuleTest, GetClassObjectAnswersOnlyTheBuiltClasses) {
   EXPECT_HR(E_POINTER, getClassObject_(CLSID_QvData, IID_IClassFactory, nullptr));
 
   const CLSID notOurs = {0x12345678, 0x1234, 0x5678, {1, 2, 3, 4, 5, 6, 7, 8}};
-  for (const CLSID* clsid : {&notOurs, &CLSID_QuorvelCSP, &IID_IQvData}) {
+  for (const CLSID* clsid : {&notOurs, &IID_IQvData}) {
     out = reinterpret_cast<void*>(1);
     EXPECT_HR(CLASS_E_CLASSNOTAVAILABLE, getClassObject_(*clsid, IID_IClassFactory, &out));
     EXPECT_EQ(out, nullptr);

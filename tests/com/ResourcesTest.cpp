@@ -49,7 +49,7 @@ TEST_F(ResourcesTest, TypeLibraryAndARegistrarScriptForEachBuiltClassOnly) {
   const struct {
     int number;
     bool present;
-  } scripts[] = {{104, true}, {108, true}, {110, false}, {115, true}, {118, true}, {120, true}};
+  } scripts[] = {{104, true}, {108, true}, {110, true}, {115, true}, {118, true}, {120, true}};
   for (const auto& script : scripts) {
     EXPECT_EQ(HasResource(L"REGISTRY", script.number), script.present) << script.number;
   }

@@ -309,6 +309,7 @@ TEST_F(TypeLibraryTest, LiveObjectsAnswerEveryMemberNameWithItsDispid) {
     const InterfaceFacts& facts;
   } objects[] = {{L"QuorvelUtil.QvStringArray", Interfaces()[0]},
                  {L"QuorvelUtil.QvData", Interfaces()[1]},
+                 {L"QuorvelUtil.QuorvelCSP", Interfaces()[2]},
                  {L"QuorvelUtil.QvDataArray", Interfaces()[5]}};
   for (const auto& object : objects) {
     ScopedComPtr<IDispatch> dispatch = comtest::Create<IDispatch>(object.progId);

@@ -281,4 +281,37 @@ TEST_F(CryptoSPTest, RecordsOutliveTheirContext) {
   list.DeleteAll();
 }
 
+#ifndef _WIN32
+// Providers only a definitions file describes (the POSIX backend).
+
+TEST_F(CryptoSPTest, WithoutTheBaseProviderOpenBaseDefaultRecordsItsFourStepsAlone) {
+  sandbox_.Define("provider 1 Another Provider\n");
+  EXPECT_EQ(CryptoSP::OpenBaseDefault(log_), nullptr);
+  EXPECT_EQ(Text(log_), Ladder(1, 4));
+}
+
+TEST_F(CryptoSPTest, AnEnumerationThatFailsAtOnceListsNothing) {
+  sandbox_.Define("provider 1 Quiet\nalgorithm 6602 40 RC2\nenumeration fails\n");
+  std::unique_ptr<CryptoSP> quiet(CryptoSP::OpenByName("Quiet", log_));
+  ASSERT_NE(quiet, nullptr);
+  EXPECT_STREQ(quiet->ProviderName().GetText(), "Quiet");
+  EXPECT_EQ(quiet->ContainerName().GetText(), PlatformUserName());
+  EXPECT_TRUE(Records(*quiet).empty());
+  EXPECT_TRUE(Containers(*quiet).empty());
+  EXPECT_FALSE(quiet->HasEncryptAlgorithm("RC2", 40));
+}
+
+TEST_F(CryptoSPTest, ANameTooLongForTheBufferReadsAsEmpty) {
+  const std::string fits(1023, 'n'), tooLong(1024, 'l');
+  sandbox_.Define("provider 1 " + fits + "\nprovider 1 " + tooLong + "\n");
+  std::unique_ptr<CryptoSP> longest(CryptoSP::OpenByName(fits.c_str(), log_));
+  ASSERT_NE(longest, nullptr);
+  EXPECT_EQ(longest->ProviderName().GetText(), fits);
+  std::unique_ptr<CryptoSP> beyond(CryptoSP::OpenByName(tooLong.c_str(), log_));
+  ASSERT_NE(beyond, nullptr);
+  EXPECT_STREQ(beyond->ProviderName().GetText(), "");
+  EXPECT_EQ(beyond->ContainerName().GetText(), PlatformUserName()) << "the other read is unaffected";
+}
+#endif
+
 }  // namespace
