@@ -15,6 +15,8 @@
 
 #include <cstdint>
 
+#include "os/Registry.h"
+
 namespace qv::os {
 
 // An open provider context. Pointer-sized, as HCRYPTPROV is (ULONG_PTR): a
@@ -34,11 +36,8 @@ inline constexpr uint32_t kParamName = 4;            // PP_NAME
 inline constexpr uint32_t kParamContainer = 6;       // PP_CONTAINER
 inline constexpr uint32_t kFirstItem = 1;            // CRYPT_FIRST
 
-// The failures both backends report.
-inline constexpr uint32_t kErrorInvalidHandle = 6;
-inline constexpr uint32_t kErrorInvalidParameter = 87;
-inline constexpr uint32_t kErrorMoreData = 234;
-inline constexpr uint32_t kErrorNoMoreItems = 259;
+// The failures both backends report: kErrorInvalidHandle, kErrorMoreData
+// and kErrorNoMoreItems (os/Registry.h), and these.
 inline constexpr uint32_t kNteBadFlags = 0x80090009;
 inline constexpr uint32_t kNteBadType = 0x8009000A;
 inline constexpr uint32_t kNteExists = 0x8009000F;

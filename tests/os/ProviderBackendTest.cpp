@@ -11,6 +11,7 @@
 
 #include "os/CryptoProviders.h"
 #include "os/Os.h"
+#include "os/Registry.h"
 #include "os/posix/ProviderDefinitions.h"
 #include "support/CryptoTestSupport.h"
 
@@ -146,6 +147,9 @@ TEST_F(ProviderBackendTest, ContainersAreMadeOnceAndRemovedAgain) {
   using qv::os::AcquireProviderContext;
   qv::os::ProviderHandle handle = 0;
   ASSERT_TRUE(AcquireProviderContext(handle, "Box", qvtest::kBaseProvider, 1, qv::os::kNewKeyset));
+  qv::os::ReleaseProviderContext(handle);
+  qv::os::CloseRegistryStore();  // what a later process finds
+  ASSERT_TRUE(AcquireProviderContext(handle, "Box", qvtest::kBaseProvider, 1, 0));
   qv::os::ReleaseProviderContext(handle);
   EXPECT_FALSE(AcquireProviderContext(handle, "box", qvtest::kEnhancedProvider, 1, qv::os::kNewKeyset));
   EXPECT_EQ(qv::os::LastError(), qv::os::kNteExists) << "names compare ignoring case; RSA providers share";

@@ -19,6 +19,7 @@
 #endif
 
 #include "os/CryptoProviders.h"
+#include "support/RegistryScope.h"
 #include "support/ScratchDir.h"
 
 namespace qvtest {
@@ -100,8 +101,7 @@ class EnvironmentScope {
 class ProviderSandbox {
  public:
   explicit ProviderSandbox(const char* user = "Alice")
-      : registry_("QUORVEL_REGISTRY", dir_.Name("registry.db")),
-        user_("USER", std::string(user)),
+      : user_("USER", std::string(user)),
         definitions_("QUORVEL_CSP_DEFINITIONS", std::nullopt) {}
 
   // Points the backend at a definitions file with this text.
@@ -113,7 +113,7 @@ class ProviderSandbox {
 
  private:
   ScratchDir dir_;
-  EnvironmentScope registry_;
+  RegistryScope registry_;
   EnvironmentScope user_;
   EnvironmentScope definitions_;
   int files_ = 0;
