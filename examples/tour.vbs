@@ -131,6 +131,29 @@ For Each line In Split(loaded.LastErrorText, vbCrLf)
   If line <> "" Then Show "  | " & line
 Next
 
+WScript.Echo "QuorvelCSP: the machine's cryptographic providers"
+Set csp = CreateObject("QuorvelUtil.QuorvelCSP")
+Show "a new object opens " & csp.ProviderName & " (type " & csp.ProviderType & ")"
+Show "  on the key container " & csp.KeyContainerName & ", named after the user"
+Show csp.NumEncryptAlgorithms & " encryption algorithms:"
+For i = 0 To csp.NumEncryptAlgorithms - 1
+  Show "  " & csp.GetEncryptionAlgorithm(i) & ", " & csp.GetEncryptionNumBits(i) & " bits"
+Next
+Show csp.NumHashAlgorithms & " hash algorithms:"
+For i = 0 To csp.NumHashAlgorithms - 1
+  Show "  " & csp.GetHashAlgorithm(i) & ", " & csp.GetHashNumBits(i) & " bits"
+Next
+Show "selected by default: hash " & csp.HashAlgorithm & ", encryption " & csp.EncryptAlgorithm & "/" & csp.EncryptNumBits
+Show "Serialize: " & csp.Serialize
+csp.SetProviderMicrosoftEnhanced
+Show "SetProviderMicrosoftEnhanced: " & csp.ProviderName & ", " & csp.NumEncryptAlgorithms & " ciphers, " & _
+     csp.EncryptAlgorithm & " now " & csp.EncryptNumBits & " bits"
+csp.ProviderName = "Gemplus GemSAFE Card CSP v1.0"
+Show "switching to a provider this machine lacks keeps " & csp.ProviderName & "; LastErrorText:"
+For Each line In Split(csp.LastErrorText, vbCrLf)
+  If line <> "" Then Show "  | " & line
+Next
+
 WScript.Echo "QvDataArray: several buffers under one variable"
 Set list = CreateObject("QuorvelUtil.QvDataArray")
 list.AddObject data
