@@ -30,10 +30,7 @@ std::string Ladder(int first) {
 std::vector<std::string> ContainerNames(const ClsCSP& csp) {
   ExtPtrArray list;
   csp.KeyContainerNames(list);
-  std::vector<std::string> names;
-  for (int32_t i = 0; i < list.Count(); ++i) names.push_back(static_cast<StringBuffer*>(list.GetAt(i))->GetText());
-  list.DeleteAll();
-  return names;
+  return TakeTexts(list);
 }
 
 std::vector<std::string> Listed(const ClsCSP& csp, BSTR (ClsCSP::*name)(int32_t) const, int32_t count) {

@@ -30,50 +30,30 @@ const Algorithms kSchannelKeys = {
     {0x4c07, 0, "SCH ENC KEY"},   {0x800a, 0, "TLS1 PRF"},
 };
 
-void Add(Algorithms& to, const Algorithms& records) { to.insert(to.end(), records.begin(), records.end()); }
-
 Algorithms RsaKeys(uint32_t bits) { return {{0x2400, bits, "RSA_SIGN"}, {0xa400, bits, "RSA_KEYX"}}; }
 
-Algorithms BaseAlgorithms() {
-  Algorithms all = {{0x6602, 40, "RC2"}, {0x6801, 40, "RC4"}, {0x6601, 56, "DES"}, kSha1};
-  Add(all, kMessageDigests);
-  Add(all, kSslHashes);
-  Add(all, RsaKeys(512));
-  all.push_back(kHmac);
+Algorithms Joined(std::initializer_list<Algorithms> parts) {
+  Algorithms all;
+  for (const Algorithms& part : parts) all.insert(all.end(), part.begin(), part.end());
   return all;
+}
+
+Algorithms BaseAlgorithms() {
+  return Joined({{{0x6602, 40, "RC2"}, {0x6801, 40, "RC4"}, {0x6601, 56, "DES"}, kSha1}, kMessageDigests,
+                 kSslHashes, RsaKeys(512), {kHmac}});
 }
 
 Algorithms EnhancedAlgorithms() {
-  Algorithms all = kStrongCiphers;
-  all.push_back(kSha1);
-  Add(all, kMessageDigests);
-  Add(all, kSslHashes);
-  Add(all, RsaKeys(1024));
-  all.push_back(kHmac);
-  return all;
+  return Joined({kStrongCiphers, {kSha1}, kMessageDigests, kSslHashes, RsaKeys(1024), {kHmac}});
 }
 
 Algorithms AesAlgorithms() {
-  Algorithms all = kStrongCiphers;
-  Add(all, kAesCiphers);
-  all.push_back(kSha1);
-  Add(all, kLongHashes);
-  Add(all, kMessageDigests);
-  Add(all, kSslHashes);
-  Add(all, RsaKeys(1024));
-  all.push_back(kHmac);
-  return all;
+  return Joined({kStrongCiphers, kAesCiphers, {kSha1}, kLongHashes, kMessageDigests, kSslHashes, RsaKeys(1024),
+                 {kHmac}});
 }
 
 Algorithms SchannelAlgorithms() {
-  Algorithms all = kStrongCiphers;
-  all.push_back(kSha1);
-  all.push_back({0x8003, 128, "MD5"});
-  Add(all, kSslHashes);
-  Add(all, RsaKeys(1024));
-  all.push_back(kHmac);
-  Add(all, kSchannelKeys);
-  return all;
+  return Joined({kStrongCiphers, {kSha1, {0x8003, 128, "MD5"}}, kSslHashes, RsaKeys(1024), {kHmac}, kSchannelKeys});
 }
 
 ProviderDefinition Rsa(const char* name, uint32_t type, Algorithms algorithms) {
