@@ -149,7 +149,8 @@ csp.SetProviderMicrosoftEnhanced
 Show "SetProviderMicrosoftEnhanced: " & csp.ProviderName & ", " & csp.NumEncryptAlgorithms & " ciphers, " & _
      csp.EncryptAlgorithm & " now " & csp.EncryptNumBits & " bits"
 csp.ProviderName = "Gemplus GemSAFE Card CSP v1.0"
-Show "switching to a provider this machine lacks keeps " & csp.ProviderName & "; LastErrorText:"
+Show "switching to a provider this machine lacks keeps " & csp.ProviderName & "; LastErrorText" & _
+     " (records pile up until SetProviderMicrosoftEnhanced clears them):"
 For Each line In Split(csp.LastErrorText, vbCrLf)
   If line <> "" Then Show "  | " & line
 Next
