@@ -207,12 +207,15 @@ bool GetProviderParameter(ProviderHandle handle, uint32_t parameter, uint8_t* bu
 }
 
 void ReleaseProviderContext(ProviderHandle handle) {
+  const uint32_t saved = LastError();
   Context* context = reinterpret_cast<Context*>(handle);
+  bool live = false;
   {
     std::lock_guard<std::mutex> hold(g_contextsLock);
-    if (g_contexts.erase(context) == 0) return;
+    live = g_contexts.erase(context) != 0;
   }
-  delete context;
+  if (live) delete context;
+  SetLastError(saved);
 }
 
 }  // namespace qv::os
