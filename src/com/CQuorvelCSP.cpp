@@ -88,20 +88,23 @@ HRESULT CQuorvelCSP::SetHashAlgorithm(BSTR name, long* numBits) noexcept {
 HRESULT CQuorvelCSP::GetKeyContainerNames(IQvStringArray** names) noexcept {
   if (names == nullptr) return E_POINTER;
   *names = nullptr;
-  ExtPtrArray containers;
+  ClsStringArray containers;
   impl_.KeyContainerNames(containers);
-  // A new QvStringArray from the COM runtime, so its own defaults apply.
+  // A new QvStringArray from the COM runtime, so its own defaults apply; a
+  // null result when it cannot be made.
   ScopedComPtr<IQvStringArray> array;
-  if (SUCCEEDED(CoCreateInstance(CLSID_QvStringArray, nullptr, CLSCTX_INPROC_SERVER, IID_IQvStringArray,
-                                 array.ReceiveVoid()))) {
-    for (int32_t i = 0; i < containers.Count(); ++i) {
-      ScopedBstr name;
-      name.Reset(StringBufferUtf16::ToUtf16(*static_cast<StringBuffer*>(containers.GetAt(i))));
-      array->Append(name.Get());
-    }
-    *names = array.Detach();
+  if (FAILED(CoCreateInstance(CLSID_QvStringArray, nullptr, CLSCTX_INPROC_SERVER, IID_IQvStringArray,
+                              array.ReceiveVoid()))) {
+    return S_OK;
   }
-  containers.DeleteAll();
+  StringBuffer name;
+  for (int32_t i = 0; i < containers.Count(); ++i) {
+    containers.GetString(i, name);
+    ScopedBstr text;
+    text.Reset(StringBufferUtf16::ToUtf16(name));
+    array->Append(text.Get());
+  }
+  *names = array.Detach();
   return S_OK;
 }
 

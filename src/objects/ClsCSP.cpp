@@ -268,8 +268,18 @@ int32_t ClsCSP::SelectAlgorithm(Group group, BSTR name, CryptoAlg*& selection) {
   return bits;
 }
 
-void ClsCSP::KeyContainerNames(ExtPtrArray& out) const {
-  if (provider_ != nullptr) provider_->ListContainerNames(out);
+void ClsCSP::KeyContainerNames(ClsStringArray& out) const {
+  if (provider_ == nullptr) return;
+  ExtPtrArray names;
+  provider_->ListContainerNames(names);
+  for (int32_t i = 0; i < names.Count(); ++i) out.AppendText(static_cast<StringBuffer*>(names.GetAt(i))->GetText());
+  names.DeleteAll();
+}
+
+std::unique_ptr<ClsQvStringArray> ClsCSP::GetKeyContainerNames() const {
+  ClsStringArray names;
+  KeyContainerNames(names);
+  return ClsQvStringArray::NewFrom(names);
 }
 
 bool ClsCSP::ProviderAvailable(const char* name) {

@@ -29,11 +29,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "automation/Automation.h"
 #include "core/ExtPtrArray.h"
 #include "core/StringBuffer.h"
 #include "log/ClsBase.h"
+#include "objects/ClsQvStringArray.h"
+#include "objects/ClsStringArray.h"
 #include "platform/CryptoAlg.h"
 #include "platform/CryptoSP.h"
 
@@ -84,9 +87,13 @@ class ClsCSP : public ClsBase {
   int32_t SetEncryptAlgorithm(BSTR name);
   int32_t SetHashAlgorithm(BSTR name);
 
-  // The key container names the provider lists, in its order (none without
-  // a provider); the caller owns the StringBuffers.
-  void KeyContainerNames(ExtPtrArray& out) const;
+  // Appends the key container names the provider lists, in its order
+  // (none without a provider).
+  void KeyContainerNames(ClsStringArray& out) const;
+  // Those names in a new QvStringArray with its own defaults, for the
+  // native build; the DLL hands them to a QvStringArray that the COM runtime
+  // creates (CQuorvelCSP).
+  std::unique_ptr<ClsQvStringArray> GetKeyContainerNames() const;
 
   // Each switches to its provider when that provider can be opened.
   void SetProviderMicrosoftBase();

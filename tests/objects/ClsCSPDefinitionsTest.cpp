@@ -7,7 +7,6 @@
 
 #include <string>
 
-#include "core/ExtPtrArray.h"
 #include "objects/ClsCSP.h"
 #include "objects/TextSupport.h"
 #include "support/CryptoTestSupport.h"
@@ -29,13 +28,7 @@ Selection SelectionOf(const ClsCSP& csp) {
   return {Utf8Of(csp.HashAlgorithm()), Utf8Of(csp.EncryptAlgorithm()), csp.EncryptNumBits()};
 }
 
-int32_t ContainerCount(const ClsCSP& csp) {
-  ExtPtrArray names;
-  csp.KeyContainerNames(names);
-  const int32_t count = names.Count();
-  names.DeleteAll();
-  return count;
-}
+int32_t ContainerCount(const ClsCSP& csp) { return csp.GetKeyContainerNames()->Count(); }
 
 class ClsCSPDefinitionsTest : public ::testing::Test {
  protected:

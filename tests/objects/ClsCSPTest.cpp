@@ -6,12 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "core/ExtPtrArray.h"
-#include "core/StringBuffer.h"
 #include "objects/ClsCSP.h"
+#include "objects/ClsQvStringArray.h"
 #include "objects/TextSupport.h"
 #include "support/CryptoTestSupport.h"
 
@@ -27,10 +27,12 @@ std::string Ladder(int first) {
   return text;
 }
 
+// The names of the QvStringArray that GetKeyContainerNames hands out.
 std::vector<std::string> ContainerNames(const ClsCSP& csp) {
-  ExtPtrArray list;
-  csp.KeyContainerNames(list);
-  return TakeTexts(list);
+  const std::unique_ptr<ClsQvStringArray> array = csp.GetKeyContainerNames();
+  std::vector<std::string> names;
+  for (int32_t i = 0; i < array->Count(); ++i) names.push_back(Utf8Of(array->GetString(i)));
+  return names;
 }
 
 std::vector<std::string> Listed(const ClsCSP& csp, BSTR (ClsCSP::*name)(int32_t) const, int32_t count) {

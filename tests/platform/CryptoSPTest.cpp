@@ -60,7 +60,10 @@ std::vector<Record> Records(const CryptoSP& provider) {
 std::vector<std::string> Containers(const CryptoSP& provider) {
   ExtPtrArray list;
   provider.ListContainerNames(list);
-  return TakeTexts(list);
+  std::vector<std::string> names;
+  for (int32_t i = 0; i < list.Count(); ++i) names.push_back(static_cast<StringBuffer*>(list.GetAt(i))->GetText());
+  list.DeleteAll();
+  return names;
 }
 
 struct Counts {

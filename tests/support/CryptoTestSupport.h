@@ -13,14 +13,11 @@
 #include <fstream>
 #include <optional>
 #include <string>
-#include <vector>
 
 #ifdef _WIN32
 #include <windows.h>
 #endif
 
-#include "core/ExtPtrArray.h"
-#include "core/StringBuffer.h"
 #include "os/CryptoProviders.h"
 #include "support/RegistryScope.h"
 #include "support/ScratchDir.h"
@@ -40,14 +37,6 @@ inline constexpr char kEnhancedDssDhProvider[] =
 inline constexpr char kDhSchannelProvider[] = "Microsoft DH SChannel Cryptographic Provider";
 inline constexpr char kExchangeProvider[] = "Microsoft Exchange Cryptographic Provider v1.0";
 inline constexpr char kGemplusProvider[] = "Gemplus GemSAFE Card CSP v1.0";
-
-// The texts of a list of StringBuffers, which are then destroyed.
-inline std::vector<std::string> TakeTexts(ExtPtrArray& list) {
-  std::vector<std::string> texts;
-  for (int32_t i = 0; i < list.Count(); ++i) texts.push_back(static_cast<StringBuffer*>(list.GetAt(i))->GetText());
-  list.DeleteAll();
-  return texts;
-}
 
 // The name of the user's default key container.
 inline std::string PlatformUserName() {
