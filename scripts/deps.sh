@@ -7,8 +7,9 @@ QV_PACKAGES=(
   wine wine32:i386 wine64 libwine-dev
   g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix mingw-w64-tools
   libsqlite3-dev libbz2-dev googletest libgtest-dev libbenchmark-dev
-  libssl-dev libicu-dev locales
+  libssl-dev libicu-dev locales python3
   chromium curl
+  libz-mingw-w64-dev xvfb xauth fonts-dejavu-core
 )
 
 qv_missing_packages() {

@@ -5,10 +5,16 @@
 #pragma once
 
 #include "QuorvelUtil_h.h"
-#include "com/ComObject.h"
+#include "com/ComControl.h"
+#include "com/ResourceIds.h"
 #include "objects/ClsQvData.h"
 
-class CQvData : public ComObject<CQvData, IQvData> {
+// As a control: a frame with the data picture, 32 x 32 pixels.
+inline constexpr ControlLook kQvDataLook{.drawing = ControlLook::Drawing::kFramedBitmap,
+                                         .size = ControlLook::Size::kFixed32Pixels,
+                                         .bitmap = IDB_QVDATA_PICTURE};
+
+class CQvData : public ComControl<CQvData, IQvData, QvData, kQvDataLook> {
  public:
   HRESULT STDMETHODCALLTYPE get_NumBytes(long* pVal) noexcept override;
   HRESULT STDMETHODCALLTYPE get_Description(BSTR* pVal) noexcept override;

@@ -3,10 +3,15 @@
 #pragma once
 
 #include "QuorvelUtil_h.h"
-#include "com/ComObject.h"
+#include "com/ComControl.h"
 #include "objects/ClsQvDataArray.h"
 
-class CQvDataArray : public ComObject<CQvDataArray, IQvDataArray> {
+// As a control: a frame with its caption, at the stock size.
+inline constexpr ControlLook kQvDataArrayLook{.drawing = ControlLook::Drawing::kFramedCaption,
+                                              .size = ControlLook::Size::kStock,
+                                              .caption = "ATL 3.0 : QvDataArray"};
+
+class CQvDataArray : public ComControl<CQvDataArray, IQvDataArray, QvDataArray, kQvDataArrayLook> {
  public:
   HRESULT STDMETHODCALLTYPE get_Count(long* pVal) noexcept override;
   HRESULT STDMETHODCALLTYPE AddObject(IQvData* iData) noexcept override;

@@ -10,7 +10,10 @@
 //     object when aggregated, else the object's own inner unknown. So the
 //     identity (QueryInterface for IUnknown) of a plain object is `inner_`,
 //     and that of an aggregated one is the outer object's. The further
-//     interfaces are answered the same way.
+//     interfaces are answered the same way. A further base may also be an
+//     interface group (it has `IUnknown* FindInterface(REFIID)`, as the
+//     control machinery of ComControl.h does): it then answers for the
+//     interfaces it implements itself.
 //   - IDispatch served from the module's type library through ITypeInfo, so
 //     names, DISPIDs and argument coercion are exactly the type library's.
 //     The answer for IID_IDispatch is the dual interface itself.
@@ -113,10 +116,7 @@ class ComObject : public Dual, public Others... {
         dual->AddRef();  // through the controlling unknown
         return S_OK;
       }
-      // Cast to the interface first: each base has its own address.
-      if ((... || (IsEqualIID(iid, __uuidof(Others)) && Answer(static_cast<Others*>(owner_), out)))) {
-        return S_OK;
-      }
+      if ((... || Answer<Others>(iid, out))) return S_OK;
       *out = nullptr;
       return E_NOINTERFACE;
     }
@@ -133,8 +133,17 @@ class ComObject : public Dual, public Others... {
     }
 
    private:
-    template <class Interface>
-    static bool Answer(Interface* answer, void** out) {
+    template <class Base>
+    bool Answer(REFIID iid, void** out) {
+      // Cast to the base first: each base has its own address.
+      Base* base = static_cast<Base*>(owner_);
+      IUnknown* answer = nullptr;
+      if constexpr (requires { base->FindInterface(iid); }) {
+        answer = base->FindInterface(iid);
+      } else if (IsEqualIID(iid, __uuidof(Base))) {
+        answer = base;
+      }
+      if (answer == nullptr) return false;
       *out = answer;
       answer->AddRef();  // through the controlling unknown
       return true;

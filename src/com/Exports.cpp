@@ -5,6 +5,7 @@
 #include <olectl.h>
 
 #include "com/ClassTable.h"
+#include "com/ComControl.h"
 #include "com/ComModule.h"
 #include "com/ServerRegistration.h"
 #include "com/TypeInfoCache.h"
@@ -19,6 +20,7 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved
     // module being unloaded.
     const bool processEnding = reserved != nullptr;
     ClassTable::DestroyClassObjects();
+    if (!processEnding) ControlBase::UnregisterWindowClass();
     TypeInfoCache::ReleaseAll(processEnding);
     ComModule::Detach(processEnding);
   }
