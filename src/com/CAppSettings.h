@@ -4,10 +4,16 @@
 #pragma once
 
 #include "QuorvelUtil_h.h"
-#include "com/ComObject.h"
+#include "com/ComControl.h"
 #include "objects/ClsAppSettings.h"
 
-class CAppSettings : public ComObject<CAppSettings, IAppSettings> {
+// As a control: visible at run time but drawing nothing, at the stock size,
+// always in a window of its own.
+inline constexpr ControlLook kAppSettingsLook{.drawing = ControlLook::Drawing::kNothing,
+                                              .size = ControlLook::Size::kStock,
+                                              .windowOnly = true};
+
+class CAppSettings : public ComControl<CAppSettings, IAppSettings, AppSettings, kAppSettingsLook> {
  public:
   HRESULT STDMETHODCALLTYPE GetAppSetting(BSTR keyName, BSTR* value) noexcept override;
   HRESULT STDMETHODCALLTYPE SetAppSetting(BSTR keyName, BSTR value) noexcept override;

@@ -55,4 +55,30 @@ TEST_F(ResourcesTest, TypeLibraryAndARegistrarScriptForEachBuiltClassOnly) {
   }
 }
 
+// The pictures the controls draw (32 x 32) and their toolbox images
+// (16 x 15, as toolboxes expect), each a bitmap of its own.
+TEST_F(ResourcesTest, BitmapsOfTheControlsAndTheirToolboxes) {
+  const struct {
+    int number;
+    LONG width;
+    LONG height;
+  } bitmaps[] = {{248, 32, 32}, {250, 32, 32}, {252, 32, 32}, {101, 16, 15},
+                 {102, 16, 15}, {103, 16, 15}, {113, 16, 15}, {119, 16, 15}};
+  std::vector<std::vector<BYTE>> seen;
+  for (const auto& expected : bitmaps) {
+    HBITMAP bitmap = static_cast<HBITMAP>(
+        LoadImageW(module_, MAKEINTRESOURCEW(expected.number), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+    ASSERT_NE(bitmap, nullptr) << expected.number;
+    DIBSECTION dib = {};
+    ASSERT_EQ(GetObjectW(bitmap, sizeof dib, &dib), int{sizeof dib}) << expected.number;
+    EXPECT_EQ(dib.dsBm.bmWidth, expected.width) << expected.number;
+    EXPECT_EQ(dib.dsBm.bmHeight, expected.height) << expected.number;
+    const BYTE* bits = static_cast<const BYTE*>(dib.dsBm.bmBits);
+    std::vector<BYTE> pixels(bits, bits + dib.dsBm.bmWidthBytes * dib.dsBm.bmHeight);
+    for (const std::vector<BYTE>& other : seen) EXPECT_NE(pixels, other) << expected.number << " is a copy";
+    seen.push_back(pixels);
+    DeleteObject(bitmap);
+  }
+}
+
 }  // namespace
