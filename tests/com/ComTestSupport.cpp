@@ -57,6 +57,21 @@ void SetDllPath(const char* path) {
 
 const std::wstring& DllPath() { return g_dllPath; }
 
+HRESULT ModuleCanUnloadNow() {
+  HMODULE module = GetModuleHandleW(g_dllPath.c_str());
+  if (module == nullptr) return S_OK;
+  using CanUnloadNowFunction = HRESULT(STDAPICALLTYPE*)();
+  auto canUnloadNow = reinterpret_cast<CanUnloadNowFunction>(
+      reinterpret_cast<void*>(GetProcAddress(module, "DllCanUnloadNow")));
+  return canUnloadNow();
+}
+
+GUID GuidOf(const wchar_t* text) {
+  GUID guid = {};
+  CLSIDFromString(text, &guid);
+  return guid;
+}
+
 DWORD RunRegsvr32(bool unregister) {
   std::wstring command = L"regsvr32.exe /s ";
   if (unregister) command += L"/u ";

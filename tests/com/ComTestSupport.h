@@ -27,6 +27,13 @@ using qvtest::Long;
 void SetDllPath(const char* path);
 const std::wstring& DllPath();
 
+// What the loaded DLL's DllCanUnloadNow answers: S_OK when its lock count
+// is zero (and when it is not loaded at all).
+HRESULT ModuleCanUnloadNow();
+
+// A GUID from its text in braces.
+GUID GuidOf(const wchar_t* text);
+
 // Exit code of `regsvr32 /s [/u] DLL`.
 DWORD RunRegsvr32(bool unregister);
 

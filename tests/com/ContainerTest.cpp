@@ -25,6 +25,8 @@
 namespace {
 
 using comtest::ClassFacts;
+using comtest::GuidOf;
+using comtest::ModuleCanUnloadNow;
 
 const COLORREF kBackground = RGB(0x33, 0x66, 0x99);
 constexpr int kWidth = 216;
@@ -98,21 +100,6 @@ comtest::Picture Screenshot(HWND window) {
   Sleep(100);  // let the X server catch up before reading back
   PumpMessages();
   return comtest::TakeWindow(window);
-}
-
-GUID GuidOf(const wchar_t* text) {
-  GUID guid = {};
-  CLSIDFromString(text, &guid);
-  return guid;
-}
-
-using CanUnloadNowFunction = HRESULT(STDAPICALLTYPE*)();
-HRESULT ModuleCanUnloadNow() {
-  HMODULE module = GetModuleHandleW(comtest::DllPath().c_str());
-  if (module == nullptr) return S_OK;
-  auto canUnloadNow = reinterpret_cast<CanUnloadNowFunction>(
-      reinterpret_cast<void*>(GetProcAddress(module, "DllCanUnloadNow")));
-  return canUnloadNow();
 }
 
 class InPlaceContainerTest : public ::testing::Test {
