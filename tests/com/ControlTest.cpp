@@ -205,7 +205,7 @@ TEST(ControlExtentTest, ExtentsFollowTheScreenDpiAndFixedControlsRefuseOthers) {
     size = {};
     EXPECT_HR(S_OK, view->GetExtent(DVASPECT_CONTENT, -1, nullptr, &size));
     EXPECT_EQ(size.cx, start);
-    DVEXTENTINFO info = {sizeof info, DVEXTENT_CONTENT};
+    DVEXTENTINFO info = {sizeof info, DVEXTENT_CONTENT, {}};
     size = {};
     EXPECT_HR(S_OK, view->GetNaturalExtent(DVASPECT_CONTENT, -1, nullptr, nullptr, &info, &size));
     EXPECT_EQ(size.cy, start);
