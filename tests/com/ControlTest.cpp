@@ -516,10 +516,12 @@ TEST(ControlAdviseTest, QuickActivationSetsTheSiteAndReportsStatus) {
     {
       ScopedComPtr<IUnknown> object = CreateByName(*facts);
       ScopedComPtr<IQuickActivate> quick = As<IQuickActivate>(object.Get(), IID_IQuickActivate);
-      QACONTAINER container = {sizeof container};
+      QACONTAINER container = {};
+      container.cbSize = sizeof container;
       container.pClientSite = &site;
       container.pAdviseSink = nullptr;  // an IAdviseSinkEx, which the site is not
-      QACONTROL answer = {sizeof answer};
+      QACONTROL answer = {};
+      answer.cbSize = sizeof answer;
       ASSERT_HR(S_OK, quick->QuickActivate(&container, &answer));
       EXPECT_EQ(answer.dwMiscStatus, control->miscStatus);
       EXPECT_EQ(answer.dwViewStatus, control->drawsSomething ? DWORD{VIEWSTATUS_OPAQUE | VIEWSTATUS_SOLIDBKGND} : 0u);
@@ -528,7 +530,8 @@ TEST(ControlAdviseTest, QuickActivationSetsTheSiteAndReportsStatus) {
       EXPECT_EQ(back.Get(), static_cast<IOleClientSite*>(&site));
       back.Reset();
 
-      QACONTAINER tooShort = {8};
+      QACONTAINER tooShort = {};
+      tooShort.cbSize = 8;
       EXPECT_HR(E_INVALIDARG, quick->QuickActivate(&tooShort, &answer));
       EXPECT_HR(E_POINTER, quick->QuickActivate(nullptr, &answer));
     }
