@@ -11,10 +11,16 @@
 #pragma once
 
 #include "QuorvelUtil_h.h"
-#include "com/ComObject.h"
+#include "com/ComControl.h"
+#include "com/ResourceIds.h"
 #include "objects/ClsQvStringArray.h"
 
-class CQvStringArray : public ComObject<CQvStringArray, IQvStringArray> {
+// As a control: a frame with the list picture, 32 x 32 pixels.
+inline constexpr ControlLook kQvStringArrayLook{.drawing = ControlLook::Drawing::kFramedBitmap,
+                                                .size = ControlLook::Size::kFixed32Pixels,
+                                                .bitmap = IDB_QVSTRINGARRAY_PICTURE};
+
+class CQvStringArray : public ComControl<CQvStringArray, IQvStringArray, QvStringArray, kQvStringArrayLook> {
  public:
   HRESULT STDMETHODCALLTYPE get_Count(long* pVal) noexcept override;
   HRESULT STDMETHODCALLTYPE Append(BSTR str) noexcept override;
