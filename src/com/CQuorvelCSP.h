@@ -5,10 +5,16 @@
 #pragma once
 
 #include "QuorvelUtil_h.h"
-#include "com/ComObject.h"
+#include "com/ComControl.h"
+#include "com/ResourceIds.h"
 #include "objects/ClsCSP.h"
 
-class CQuorvelCSP : public ComObject<CQuorvelCSP, IQuorvelCSP, ISupportErrorInfo> {
+// As a control: a frame with the key picture, 32 x 32 pixels.
+inline constexpr ControlLook kQuorvelCSPLook{.drawing = ControlLook::Drawing::kFramedBitmap,
+                                             .size = ControlLook::Size::kFixed32Pixels,
+                                             .bitmap = IDB_QUORVELCSP_PICTURE};
+
+class CQuorvelCSP : public ComControl<CQuorvelCSP, IQuorvelCSP, QuorvelCSP, kQuorvelCSPLook, ISupportErrorInfo> {
  public:
   HRESULT STDMETHODCALLTYPE get_NumHashAlgorithms(long* pVal) noexcept override;
   HRESULT STDMETHODCALLTYPE get_NumEncryptAlgorithms(long* pVal) noexcept override;

@@ -233,7 +233,7 @@ TEST_F(QuorvelCSPComTest, SupportErrorInfoNamesItsOwnInterfaceOnly) {
   ASSERT_HR(S_OK, errorInfo->QueryInterface(IID_IQuorvelCSP, back.ReceiveVoid()));
   EXPECT_EQ(back.Get(), csp_.Get());
   ScopedComPtr<IUnknown> none;
-  EXPECT_HR(E_NOINTERFACE, errorInfo->QueryInterface(IID_IPersist, none.ReceiveVoid()));
+  EXPECT_HR(E_NOINTERFACE, errorInfo->QueryInterface(IID_IPersistFile, none.ReceiveVoid()));
 
   // QvData has no ISupportErrorInfo.
   ScopedComPtr<IQvData> data = comtest::Create<IQvData>(L"QuorvelUtil.QvData");
