@@ -16,6 +16,8 @@
 //     TableEncoder::Encode and by EncodeReference;
 //   - to UTF-8: the text as UTF-16LE, by Utf8FastPath::Utf16ToUtf8 and
 //     Utf8Reference's.
+// Each comparison is made at every vector level the machine has (the test
+// hook lowers the level), so every level's kernels meet the reference.
 // The fast path writes into a buffer reserved to exactly the reference's
 // output: as long as it claims no more than that, its room ends where the
 // block ends, and AddressSanitizer sees a write past it.
@@ -34,6 +36,8 @@
 #include "charset/Utf8FastPath.h"
 #include "charset/Utf8Reference.h"
 #include "core/DataBuffer.h"
+#include "core/VectorLevel.h"
+#include "os/Os.h"
 
 namespace {
 
@@ -110,7 +114,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   DataBuffer out;
   EncodingConvert().Convert(from, to, text.empty() ? nullptr : text.data(), static_cast<uint32_t>(text.size()),
                             out);
-  CompareDecoding(from, text);
-  CompareEncoding(to, text);
+  qv::os::Hooks& hooks = qv::os::TestHooks();
+  hooks.limitVectorLevel = true;
+  for (uint32_t level = 0; level <= static_cast<uint32_t>(DetectedVectorLevel()); ++level) {
+    hooks.vectorLevel = level;
+    CompareDecoding(from, text);
+    CompareEncoding(to, text);
+  }
+  hooks.limitVectorLevel = false;
   return 0;
 }

@@ -8,6 +8,11 @@
 #include "charset/UnicodeLookup.h"
 #include "core/Memory.h"
 #include "core/OutputCursor.h"
+#include "core/VectorLevel.h"
+
+#if QV_X86_KERNELS
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -29,31 +34,58 @@ void StoreUnit(uint8_t* dst, uint32_t unit) {
   std::memcpy(dst, &u, 2);  // the units are little-endian, as the platform is
 }
 
-#if defined(__SSE2__)
-// Sixteen bytes of a single-byte page at a time, for text that is mostly
-// ASCII: the block is widened as if it were all ASCII, then the units of
-// its bytes from 0x80 up are put in their places. Stops before a block with
-// an unmappable byte (which the caller then takes byte by byte); returns
-// the bytes done, writing two bytes per byte.
-uint32_t WidenMostlyAscii(const uint8_t* bytes, uint32_t count, const uint32_t* single, uint8_t* dst) {
+// The mostly-ASCII step of a single-byte page at one vector level.
+using MostlyAsciiKernel = uint32_t (*)(const uint8_t*, uint32_t, const uint32_t*, uint8_t*);
+
+#if QV_X86_KERNELS
+// Blocks of a single-byte page at a time, for text that is mostly ASCII:
+// the block is widened as if it were all ASCII, then the units of its bytes
+// from 0x80 up are put in their places. Stops before a block with an
+// unmappable byte (which the caller then takes byte by byte); returns the
+// bytes done, writing two bytes per byte.
+void PlaceHighUnits(const uint8_t* block, uint32_t high, const uint32_t* single, uint8_t* dst, uint32_t& mapped) {
+  for (; high != 0; high &= high - 1) {
+    const uint32_t k = static_cast<uint32_t>(__builtin_ctz(high));
+    const uint32_t entry = single[block[k]];
+    StoreUnit(dst + 2 * k, entry);
+    mapped &= entry;
+  }
+}
+
+QV_KERNEL_SSE2 QV_FLATTEN uint32_t WidenMostlyAsciiSse2(const uint8_t* bytes, uint32_t count, const uint32_t* single,
+                                                       uint8_t* dst) {
   const __m128i zero = _mm_setzero_si128();
   uint32_t i = 0;
   for (; count - i >= 16; i += 16) {
     const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
-    uint32_t high = static_cast<uint32_t>(_mm_movemask_epi8(chunk));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 2 * i), _mm_unpacklo_epi8(chunk, zero));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 2 * i + 16), _mm_unpackhi_epi8(chunk, zero));
     uint32_t mapped = kMapped;
-    for (; high != 0; high &= high - 1) {
-      const uint32_t k = static_cast<uint32_t>(__builtin_ctz(high));
-      const uint32_t entry = single[bytes[i + k]];
-      StoreUnit(dst + 2 * (i + k), entry);
-      mapped &= entry;
-    }
+    PlaceHighUnits(bytes + i, static_cast<uint32_t>(_mm_movemask_epi8(chunk)), single, dst + 2 * i, mapped);
     if (mapped == 0) break;
   }
   return i;
 }
+
+QV_KERNEL_AVX2 QV_FLATTEN uint32_t WidenMostlyAsciiAvx2(const uint8_t* bytes, uint32_t count, const uint32_t* single,
+                                                       uint8_t* dst) {
+  uint32_t i = 0;
+  for (; count - i >= 32; i += 32) {
+    const __m256i chunk = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + i));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 2 * i), _mm256_cvtepu8_epi16(_mm256_castsi256_si128(chunk)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 2 * i + 32),
+                        _mm256_cvtepu8_epi16(_mm256_extracti128_si256(chunk, 1)));
+    uint32_t mapped = kMapped;
+    PlaceHighUnits(bytes + i, static_cast<uint32_t>(_mm256_movemask_epi8(chunk)), single, dst + 2 * i, mapped);
+    if (mapped == 0) break;
+  }
+  return i;
+}
+
+// No such step without vectors: the byte loop of DecodeFast does it.
+constexpr MostlyAsciiKernel kMostlyAscii[kVectorLevels] = {nullptr, WidenMostlyAsciiSse2, WidenMostlyAsciiAvx2};
+#else
+constexpr MostlyAsciiKernel kMostlyAscii[kVectorLevels] = {nullptr, nullptr, nullptr};
 #endif
 
 }  // namespace
@@ -139,6 +171,8 @@ bool TableDecoder::DecodeFast(const uint8_t* bytes, uint32_t length, DataBuffer&
   const uint32_t* const single = single_;
   const uint16_t* const pairs = pairs_;
   const bool asciiRuns = asciiRuns_;
+  const AsciiRunKernels& ascii = ActiveAsciiRuns();
+  const MostlyAsciiKernel mostlyAscii = DoubleByte ? nullptr : ForActiveLevel(kMostlyAscii);
   uint32_t mapped = kMapped;
   uint32_t i = 0;
   while (i < length) {
@@ -148,12 +182,8 @@ bool TableDecoder::DecodeFast(const uint8_t* bytes, uint32_t length, DataBuffer&
       // ASCII (or, on single-byte pages, mostly ASCII) as far as the room
       // leaves the 2 * kStep bytes of the loop below.
       const uint32_t most = std::min(length - i, (cursor.Room() - 2 * kStep) / 2);
-#if defined(__SSE2__)
-      uint32_t done = DoubleByte ? 0 : WidenMostlyAscii(bytes + i, most, single, dst);
-#else
-      uint32_t done = 0;
-#endif
-      done += WidenAscii(bytes + i + done, most - done, dst + 2 * done);
+      uint32_t done = mostlyAscii != nullptr ? mostlyAscii(bytes + i, most, single, dst) : 0;
+      done += ascii.widen(bytes + i + done, most - done, dst + 2 * done);
       i += done;
       written = 2 * done;
     }

@@ -73,6 +73,7 @@ bool TableEncoder::Encode(const uint8_t* units, uint32_t count, DataBuffer& out)
   // every byte stored into the output (a byte store may alias any member).
   const uint32_t* const codes = codes_;
   const bool ascii = table_->AsciiFlag();
+  const AsciiRunKernels& runs = ActiveAsciiRuns();
   uint32_t unmapped = 0;
   uint32_t i = 0;
   while (i < count) {
@@ -80,7 +81,7 @@ bool TableEncoder::Encode(const uint8_t* units, uint32_t count, DataBuffer& out)
     const uint32_t end = count - i < kStep ? count : i + kStep;
     uint32_t written = 0;
     if (ascii) {
-      written = NarrowAscii(units + 2 * i, end - i, dst);
+      written = runs.narrow(units + 2 * i, end - i, dst);
       i += written;
     }
     for (; i < end; ++i) {

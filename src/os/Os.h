@@ -177,6 +177,11 @@ struct Hooks {
   // shrank after its size was taken.
   bool limitReads = false;
   uint32_t readLimit = 0;
+  // When set, the vector kernels run at most at `vectorLevel` (a VectorLevel
+  // of core/VectorLevel.h): lower levels are tested on a machine that has
+  // higher ones. A level above what the CPU has is never taken.
+  bool limitVectorLevel = false;
+  uint32_t vectorLevel = 0;
 };
 Hooks& TestHooks();
 

@@ -13,10 +13,14 @@
 #include "charset/TableRegistry.h"
 #include "charset/UnicodeLookup.h"
 #include "support/TestSupport.h"
+#include "support/VectorLevels.h"
 
 namespace {
 
 using qvtest::Bytes;
+
+// Every test runs at each vector level the machine has.
+using TableFastPathTest = qvtest::VectorLevelFixture;
 using qvtest::Converted;
 using qvtest::Hex;
 
@@ -106,7 +110,7 @@ Bytes MixedText(uint32_t seed, uint32_t size, uint32_t every) {
   return text;
 }
 
-TEST(TableFastPathTest, BuiltInTablesUseTheFastPath) {
+TEST(TableFastPathChoiceTest, BuiltInTablesUseTheFastPath) {
   for (uint32_t i = 0; i < TableRegistry::Count(); ++i) {
     const uint32_t codePage = TableRegistry::At(i).codePage;
     EXPECT_TRUE(TableRegistry::Decoder(codePage)->HasFastPath()) << codePage;
@@ -114,7 +118,7 @@ TEST(TableFastPathTest, BuiltInTablesUseTheFastPath) {
   }
 }
 
-TEST(TableFastPathTest, WholeTablesMatchTheReference) {
+TEST_P(TableFastPathTest, WholeTablesMatchTheReference) {
   for (uint32_t i = 0; i < TableRegistry::Count(); ++i) {
     const TableCodePageInfo& info = TableRegistry::At(i);
     const uint32_t codePage = info.codePage;
@@ -124,7 +128,7 @@ TEST(TableFastPathTest, WholeTablesMatchTheReference) {
   }
 }
 
-TEST(TableFastPathTest, RandomTextMatchesTheReference) {
+TEST_P(TableFastPathTest, RandomTextMatchesTheReference) {
   for (uint32_t codePage : {1252u, 37u, 20127u, 932u, 936u, 949u, 950u, 1361u, 51932u, 10001u}) {
     const TableDecoder& decoder = *TableRegistry::Decoder(codePage);
     const TableEncoder& encoder = *TableRegistry::Encoder(codePage);
@@ -174,7 +178,7 @@ HashConvert* TableWith(const OddTable& odd, const Bytes& key, const Bytes& value
   return table;
 }
 
-TEST(TableFastPathTest, OddDecodingTablesFallBackToTheReference) {
+TEST(TableFastPathChoiceTest, OddDecodingTablesFallBackToTheReference) {
   for (const OddTable& odd : kOddDecodingTables) {
     TableDecoder decoder(TableWith(odd, odd.key, odd.value));
     EXPECT_FALSE(decoder.HasFastPath()) << odd.why;
@@ -190,7 +194,7 @@ TEST(TableFastPathTest, OddDecodingTablesFallBackToTheReference) {
 
 // A pair whose first byte is below 0x80 must win over the ASCII shortcut:
 // the ASCII blocks are off, the pair still fast.
-TEST(TableFastPathTest, PairWithAsciiLeadByteTurnsOffAsciiBlocks) {
+TEST_P(TableFastPathTest, PairWithAsciiLeadByteTurnsOffAsciiBlocks) {
   const OddTable odd = {"an ASCII lead byte", {0x41, 0x42}, {0x01, 0x30}, true};
   TableDecoder decoder(TableWith(odd, odd.key, odd.value));
   EXPECT_TRUE(decoder.HasFastPath());
@@ -209,7 +213,7 @@ const OddTable kOddEncodingTables[] = {
     {"an entry for U+0000 without the ASCII flag", {0x00, 0x00}, {0x3F}, false},
 };
 
-TEST(TableFastPathTest, OddEncodingTablesFallBackToTheReference) {
+TEST(TableFastPathChoiceTest, OddEncodingTablesFallBackToTheReference) {
   for (const OddTable& odd : kOddEncodingTables) {
     TableEncoder encoder(TableWith(odd, odd.key, odd.value));
     EXPECT_FALSE(encoder.HasFastPath()) << odd.why;
@@ -220,7 +224,7 @@ TEST(TableFastPathTest, OddEncodingTablesFallBackToTheReference) {
 
 // A single-byte lookup whose low half is not ASCII (an EBCDIC page, or an
 // ASCII flag the lookup does not bear out) decodes byte by byte.
-TEST(TableFastPathTest, SingleByteAsciiBlocksNeedAnAsciiLowHalf) {
+TEST_P(TableFastPathTest, SingleByteAsciiBlocksNeedAnAsciiLowHalf) {
   HashConvert table;
   table.SetBucketCount(283);
   const Bytes key = {0x41};
@@ -236,5 +240,7 @@ TEST(TableFastPathTest, SingleByteAsciiBlocksNeedAnAsciiLowHalf) {
   EXPECT_EQ(Hex(got.bytes), "C1 00");
   for (uint32_t size : kSizes) ExpectSameDecoding(decoder, MixedText(size + 1, size, 4), "EBCDIC-like");
 }
+
+QV_INSTANTIATE_FOR_VECTOR_LEVELS(TableFastPathTest);
 
 }  // namespace

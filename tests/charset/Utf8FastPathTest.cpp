@@ -14,10 +14,14 @@
 #include "charset/CharsetTestSupport.h"
 #include "charset/Utf8Reference.h"
 #include "support/TestSupport.h"
+#include "support/VectorLevels.h"
 
 namespace {
 
 using qvtest::Bytes;
+
+// Every test runs at each vector level the machine has.
+using Utf8FastPathTest = qvtest::VectorLevelFixture;
 using Route = bool (*)(const uint8_t*, uint32_t, DataBuffer&);
 
 // Sizes around the block widths (8 and 16 bytes, 4, 8 and 16 units, four
@@ -114,15 +118,15 @@ void ExpectRandomInputsMatch(uint32_t seed, Generator generate, Route fast, Rout
   }
 }
 
-TEST(Utf8FastPathTest, Utf8ToUtf16MatchesTheReference) {
+TEST_P(Utf8FastPathTest, Utf8ToUtf16MatchesTheReference) {
   ExpectRandomInputsMatch(2152, RandomUtf8, Utf8FastPath::Utf8ToUtf16, Utf8Reference::Utf8ToUtf16);
 }
 
-TEST(Utf8FastPathTest, Utf16ToUtf8MatchesTheReference) {
+TEST_P(Utf8FastPathTest, Utf16ToUtf8MatchesTheReference) {
   ExpectRandomInputsMatch(3629, RandomUtf16, Utf8FastPath::Utf16ToUtf8, Utf8Reference::Utf16ToUtf8);
 }
 
-TEST(Utf8FastPathTest, EveryTwoAndThreeByteSequenceMatchesTheReference) {
+TEST_P(Utf8FastPathTest, EveryTwoAndThreeByteSequenceMatchesTheReference) {
   // Each lead byte with every second byte, followed by a continuation byte
   // and then by a byte that is not one; and the same cut off by the end.
   for (uint32_t lead = 0; lead < 256; ++lead) {
@@ -136,7 +140,7 @@ TEST(Utf8FastPathTest, EveryTwoAndThreeByteSequenceMatchesTheReference) {
   }
 }
 
-TEST(Utf8FastPathTest, EveryUnitRoundTripsThroughUtf8) {
+TEST_P(Utf8FastPathTest, EveryUnitRoundTripsThroughUtf8) {
   Bytes all;
   for (uint32_t unit = 0; unit <= 0xFFFF; ++unit) Push(all, {static_cast<uint8_t>(unit), static_cast<uint8_t>(unit >> 8)});
   ExpectSameAsReference(all, Utf8FastPath::Utf16ToUtf8, Utf8Reference::Utf16ToUtf8);
@@ -146,5 +150,7 @@ TEST(Utf8FastPathTest, EveryUnitRoundTripsThroughUtf8) {
   EXPECT_TRUE(back.ok);
   EXPECT_TRUE(back.bytes == all);
 }
+
+QV_INSTANTIATE_FOR_VECTOR_LEVELS(Utf8FastPathTest);
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "core/VectorLevel.h"
 #include "os/Os.h"
 
 namespace qvtest {
@@ -40,6 +41,11 @@ class HooksScope {
   void SetAnsiCodePage(uint32_t codePage) {
     qv::os::TestHooks().overrideAnsiCodePage = true;
     qv::os::TestHooks().ansiCodePage = codePage;
+  }
+  // The vector kernels run at `level` (or the highest the CPU has, if lower).
+  void LimitVectorLevel(VectorLevel level) {
+    qv::os::TestHooks().limitVectorLevel = true;
+    qv::os::TestHooks().vectorLevel = static_cast<uint32_t>(level);
   }
 
  private:

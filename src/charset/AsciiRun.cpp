@@ -1,0 +1,130 @@
+#include "charset/AsciiRun.h"
+
+#include <bit>
+#include <cstring>
+
+#include "core/VectorLevel.h"
+
+#if QV_X86_KERNELS
+#include <immintrin.h>
+#endif
+
+// The word test below reads units as they lie in memory.
+static_assert(std::endian::native == std::endian::little, "UTF-16LE units are read as little-endian words");
+
+namespace {
+
+// The word steps and the item tail, where every level ends.
+uint32_t WidenAsciiWords(const uint8_t* bytes, uint32_t count, uint8_t* units, uint32_t i) {
+  for (; count - i >= 8; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, bytes + i, 8);
+    if (word & 0x8080808080808080ull) break;
+    for (uint32_t k = 0; k < 8; ++k) {
+      units[2 * (i + k)] = bytes[i + k];
+      units[2 * (i + k) + 1] = 0;
+    }
+  }
+  for (; i < count && bytes[i] < 0x80; ++i) {
+    units[2 * i] = bytes[i];
+    units[2 * i + 1] = 0;
+  }
+  return i;
+}
+
+uint32_t NarrowAsciiWords(const uint8_t* units, uint32_t count, uint8_t* bytes, uint32_t i) {
+  for (; count - i >= 4; i += 4) {
+    uint64_t word;
+    std::memcpy(&word, units + 2 * i, 8);
+    if (word & 0xFF80FF80FF80FF80ull) break;
+    for (uint32_t k = 0; k < 4; ++k) bytes[i + k] = units[2 * (i + k)];
+  }
+  for (; i < count && units[2 * i + 1] == 0 && units[2 * i] < 0x80; ++i) bytes[i] = units[2 * i];
+  return i;
+}
+
+uint32_t WidenAsciiScalar(const uint8_t* bytes, uint32_t count, uint8_t* units) {
+  return WidenAsciiWords(bytes, count, units, 0);
+}
+
+uint32_t NarrowAsciiScalar(const uint8_t* units, uint32_t count, uint8_t* bytes) {
+  return NarrowAsciiWords(units, count, bytes, 0);
+}
+
+#if QV_X86_KERNELS
+// Sixteen-item steps from item i; returns where they stopped.
+QV_KERNEL_SSE2 uint32_t WidenAscii16(const uint8_t* bytes, uint32_t count, uint8_t* units, uint32_t i) {
+  const __m128i zero = _mm_setzero_si128();
+  for (; count - i >= 16; i += 16) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+    if (_mm_movemask_epi8(chunk) != 0) break;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(units + 2 * i), _mm_unpacklo_epi8(chunk, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(units + 2 * i + 16), _mm_unpackhi_epi8(chunk, zero));
+  }
+  return i;
+}
+
+QV_KERNEL_SSE2 uint32_t NarrowAscii16(const uint8_t* units, uint32_t count, uint8_t* bytes, uint32_t i) {
+  const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80));
+  const __m128i zero = _mm_setzero_si128();
+  for (; count - i >= 16; i += 16) {
+    const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + 2 * i));
+    const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + 2 * i + 16));
+    const __m128i above = _mm_and_si128(_mm_or_si128(first, second), high);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(above, zero)) != 0xFFFF) break;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + i), _mm_packus_epi16(first, second));
+  }
+  return i;
+}
+
+QV_KERNEL_SSE2 QV_FLATTEN uint32_t WidenAsciiSse2(const uint8_t* bytes, uint32_t count, uint8_t* units) {
+  return WidenAsciiWords(bytes, count, units, WidenAscii16(bytes, count, units, 0));
+}
+
+QV_KERNEL_SSE2 QV_FLATTEN uint32_t NarrowAsciiSse2(const uint8_t* units, uint32_t count, uint8_t* bytes) {
+  return NarrowAsciiWords(units, count, bytes, NarrowAscii16(units, count, bytes, 0));
+}
+
+QV_KERNEL_AVX2 QV_FLATTEN uint32_t WidenAsciiAvx2(const uint8_t* bytes, uint32_t count, uint8_t* units) {
+  uint32_t i = 0;
+  for (; count - i >= 32; i += 32) {
+    const __m256i chunk = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + i));
+    if (_mm256_movemask_epi8(chunk) != 0) break;
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(units + 2 * i),
+                        _mm256_cvtepu8_epi16(_mm256_castsi256_si128(chunk)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(units + 2 * i + 32),
+                        _mm256_cvtepu8_epi16(_mm256_extracti128_si256(chunk, 1)));
+  }
+  return WidenAsciiWords(bytes, count, units, WidenAscii16(bytes, count, units, i));
+}
+
+QV_KERNEL_AVX2 QV_FLATTEN uint32_t NarrowAsciiAvx2(const uint8_t* units, uint32_t count, uint8_t* bytes) {
+  const __m256i high = _mm256_set1_epi16(static_cast<short>(0xFF80));
+  uint32_t i = 0;
+  for (; count - i >= 32; i += 32) {
+    const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(units + 2 * i));
+    const __m256i second = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(units + 2 * i + 32));
+    if (!_mm256_testz_si256(_mm256_or_si256(first, second), high)) break;
+    // The pack works within 128-bit lanes: the permute puts the lanes in order.
+    const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(first, second), 0xD8);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(bytes + i), packed);
+  }
+  return NarrowAsciiWords(units, count, bytes, NarrowAscii16(units, count, bytes, i));
+}
+
+constexpr AsciiRunKernels kByLevel[kVectorLevels] = {
+    {WidenAsciiScalar, NarrowAsciiScalar},
+    {WidenAsciiSse2, NarrowAsciiSse2},
+    {WidenAsciiAvx2, NarrowAsciiAvx2},
+};
+#else
+constexpr AsciiRunKernels kByLevel[kVectorLevels] = {
+    {WidenAsciiScalar, NarrowAsciiScalar},
+    {WidenAsciiScalar, NarrowAsciiScalar},
+    {WidenAsciiScalar, NarrowAsciiScalar},
+};
+#endif
+
+}  // namespace
+
+const AsciiRunKernels& ActiveAsciiRuns() { return ForActiveLevel(kByLevel); }

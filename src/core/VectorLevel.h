@@ -1,0 +1,52 @@
+// VectorLevel: which vector instructions the fast paths of the engine may
+// use, found once from the CPU and chosen at every call, so that one build
+// (the 32-bit DLL included) runs the best kernels the machine has and never
+// an instruction it lacks.
+//
+// Kernels are compiled per function for their level (QV_KERNEL_SSE2,
+// QV_KERNEL_AVX2), never for the whole file: a file compiled with -mavx2
+// would also give AVX2 copies of the inline functions it shares with
+// others (std::min, the output cursor), and the linker may keep those for
+// every caller. A level's entry function carries QV_KERNEL_* and
+// QV_FLATTEN, so the loops written once as templates are inlined into it
+// and compiled for its level. On 32-bit x86, where a Windows caller leaves
+// the stack aligned to 4 bytes only, the kernels realign it.
+#pragma once
+
+#include <cstdint>
+
+enum class VectorLevel : uint32_t {
+  kScalar = 0,  // 64-bit words at most: what every CPU runs
+  kSse2 = 1,    // 16-byte vectors
+  kAvx2 = 2,    // 32-byte vectors, when the system also saves their registers
+};
+constexpr uint32_t kVectorLevels = 3;
+
+#if defined(__x86_64__) || defined(__i386__)
+#define QV_X86_KERNELS 1
+#if defined(__i386__)
+#define QV_KERNEL_STACK , force_align_arg_pointer
+#else
+#define QV_KERNEL_STACK
+#endif
+#define QV_KERNEL_SSE2 __attribute__((target("sse2") QV_KERNEL_STACK))
+#define QV_KERNEL_AVX2 __attribute__((target("avx2") QV_KERNEL_STACK))
+#else
+#define QV_X86_KERNELS 0
+#endif
+#define QV_FLATTEN __attribute__((flatten))
+
+// The highest level this CPU and system support (cpuid and, for AVX2,
+// XGETBV), found on the first call.
+VectorLevel DetectedVectorLevel();
+
+// The level the kernels take now: the detected one, lowered by the test
+// hook (os::Hooks::limitVectorLevel) when that is set.
+VectorLevel ActiveVectorLevel();
+
+// The entry of a per-level table for the active level; `table` has one entry
+// per level, in VectorLevel's order.
+template <typename Entry>
+const Entry& ForActiveLevel(const Entry (&table)[kVectorLevels]) {
+  return table[static_cast<uint32_t>(ActiveVectorLevel())];
+}
