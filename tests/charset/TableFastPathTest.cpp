@@ -70,16 +70,17 @@ class PathComparer {
   DataBuffer b_;
 };
 
-// Every single byte, all of them in one run, and for double-byte pages every
-// pair (the second byte of a pair also decodes alone when the pair is not
-// in the table).
-void ExpectWholeDecodingTable(const TableDecoder& decoder, bool doubleByte, const std::string& what) {
+// All bytes in one run; with `eachCode`, also every single byte and, for
+// double-byte pages, every pair (the second byte of a pair also decodes
+// alone when the pair is not in the table).
+void ExpectWholeDecodingTable(const TableDecoder& decoder, bool doubleByte, bool eachCode, const std::string& what) {
   PathComparer comparer;
   auto fast = [&](const uint8_t* p, uint32_t n, DataBuffer& out) { return decoder.Decode(p, n, out); };
   auto plain = [&](const uint8_t* p, uint32_t n, DataBuffer& out) { return decoder.DecodeReference(p, n, out); };
   uint8_t all[256];
   for (uint32_t b = 0; b < 256; ++b) all[b] = static_cast<uint8_t>(b);
   ASSERT_TRUE(comparer.Same(all, 256, fast, plain)) << what;
+  if (!eachCode) return;
   for (uint32_t code = doubleByte ? 0 : 0xFF00; code < 0x10000; ++code) {
     const uint8_t pair[2] = {static_cast<uint8_t>(code >> 8), static_cast<uint8_t>(code)};
     ASSERT_TRUE(comparer.Same(pair + 1, 1, fast, plain)) << what << ": " << Hex(pair + 1, 1);
@@ -87,14 +88,15 @@ void ExpectWholeDecodingTable(const TableDecoder& decoder, bool doubleByte, cons
   }
 }
 
-void ExpectWholeEncodingTable(const TableEncoder& encoder, const std::string& what) {
+// Every unit in one run; with `eachCode`, also every unit alone.
+void ExpectWholeEncodingTable(const TableEncoder& encoder, bool eachCode, const std::string& what) {
   PathComparer comparer;
   auto fast = [&](const uint8_t* p, uint32_t n, DataBuffer& out) { return encoder.Encode(p, n / 2, out); };
   auto plain = [&](const uint8_t* p, uint32_t n, DataBuffer& out) { return encoder.EncodeReference(p, n / 2, out); };
   Bytes all;
   for (uint32_t unit = 0; unit < 0x10000; ++unit) {
     const uint8_t one[2] = {static_cast<uint8_t>(unit), static_cast<uint8_t>(unit >> 8)};
-    ASSERT_TRUE(comparer.Same(one, 2, fast, plain)) << what << ": " << Hex(one, 2);
+    if (eachCode) ASSERT_TRUE(comparer.Same(one, 2, fast, plain)) << what << ": " << Hex(one, 2);
     all.insert(all.end(), one, one + 2);
   }
   ExpectSameEncoding(encoder, all, what);
@@ -119,12 +121,16 @@ TEST(TableFastPathChoiceTest, BuiltInTablesUseTheFastPath) {
 }
 
 TEST_P(TableFastPathTest, WholeTablesMatchTheReference) {
+  // A code alone is too short for any vector block: the levels differ only
+  // in the runs, so the codes one by one are checked at the first level.
+  const bool eachCode = GetParam() == VectorLevel::kScalar;
   for (uint32_t i = 0; i < TableRegistry::Count(); ++i) {
     const TableCodePageInfo& info = TableRegistry::At(i);
     const uint32_t codePage = info.codePage;
     const std::string what = "code page " + std::to_string(codePage);
-    ExpectWholeDecodingTable(*TableRegistry::Decoder(codePage), info.kind == TableKind::kDoubleByte, what);
-    ExpectWholeEncodingTable(*TableRegistry::Encoder(codePage), what);
+    ExpectWholeDecodingTable(*TableRegistry::Decoder(codePage), info.kind == TableKind::kDoubleByte, eachCode,
+                             what);
+    ExpectWholeEncodingTable(*TableRegistry::Encoder(codePage), eachCode, what);
   }
 }
 

@@ -140,6 +140,46 @@ TEST_P(Utf8FastPathTest, EveryTwoAndThreeByteSequenceMatchesTheReference) {
   }
 }
 
+// Runs of each width longer than the widest block, with a fault put in at
+// every offset: each block must hand over to the character path exactly
+// where the fault is.
+Bytes Repeated(const Bytes& piece, size_t size) {
+  Bytes out;
+  while (out.size() < size) out.insert(out.end(), piece.begin(), piece.end());
+  out.resize(size - size % piece.size());
+  return out;
+}
+
+TEST_P(Utf8FastPathTest, AFaultAtEveryOffsetOfARunMatchesTheReference) {
+  const Bytes pieces[] = {{0x61}, {0xC3, 0xA9}, {0xE3, 0x81, 0x82}};
+  const Bytes faults[] = {{0x80}, {0xFF}, {0xC3}, {0xE3, 0x81}, {0xED, 0xA0, 0x80}, {0xF0, 0x9F, 0x98, 0x80}};
+  for (const Bytes& piece : pieces) {
+    const Bytes run = Repeated(piece, 100);
+    for (const Bytes& fault : faults) {
+      for (size_t at = 0; at <= run.size(); ++at) {
+        Bytes in = run;
+        in.insert(in.begin() + static_cast<ptrdiff_t>(at), fault.begin(), fault.end());
+        ExpectSameAsReference(in, Utf8FastPath::Utf8ToUtf16, Utf8Reference::Utf8ToUtf16);
+      }
+    }
+  }
+}
+
+TEST_P(Utf8FastPathTest, ALoneSurrogateAtEveryOffsetOfARunMatchesTheReference) {
+  const Bytes pieces[] = {{0x61, 0x00}, {0xE9, 0x00}, {0x42, 0x30}};
+  const Bytes faults[] = {{0x00, 0xD8}, {0x00, 0xDC}, {0x80, 0x00}, {0xFF, 0x00}, {0x00, 0x01}};
+  for (const Bytes& piece : pieces) {
+    const Bytes run = Repeated(piece, 140);
+    for (const Bytes& fault : faults) {
+      for (size_t at = 0; at <= run.size(); at += 2) {
+        Bytes in = run;
+        in.insert(in.begin() + static_cast<ptrdiff_t>(at), fault.begin(), fault.end());
+        ExpectSameAsReference(in, Utf8FastPath::Utf16ToUtf8, Utf8Reference::Utf16ToUtf8);
+      }
+    }
+  }
+}
+
 TEST_P(Utf8FastPathTest, EveryUnitRoundTripsThroughUtf8) {
   Bytes all;
   for (uint32_t unit = 0; unit <= 0xFFFF; ++unit) Push(all, {static_cast<uint8_t>(unit), static_cast<uint8_t>(unit >> 8)});
