@@ -58,8 +58,10 @@ uint32_t Load32(const uint8_t* bytes) {
 // at `at` (at[0] < 0x80), writing 2 * kBlock bytes at `out`; Narrow(at,
 // out) narrows the ASCII prefix of the kBlock units at `at` (at[0..1] below
 // 0x80), writing kBlock bytes at `out`. Both return the prefix length.
+// First is the block type an ASCII run starts with.
 struct WordBlock {
   static constexpr uint32_t kBlock = 8;
+  using First = WordBlock;
 
   static uint32_t Widen(const uint8_t* at, uint8_t* out) {
     for (uint32_t i = 0; i < kBlock; ++i) {
@@ -95,6 +97,7 @@ QV_KERNEL_SSE2 uint32_t NonAsciiUnits16(__m128i first, __m128i second) {
 
 struct Sse2Block {
   static constexpr uint32_t kBlock = 16;
+  using First = Sse2Block;
 
   QV_KERNEL_SSE2 static uint32_t Widen(const uint8_t* at, uint8_t* out) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
@@ -116,6 +119,7 @@ struct Sse2Block {
 
 struct Avx2Block {
   static constexpr uint32_t kBlock = 32;
+  using First = Sse2Block;
 
   QV_KERNEL_AVX2 static uint32_t Widen(const uint8_t* at, uint8_t* out) {
     const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
@@ -150,14 +154,24 @@ void StoreUnit(uint8_t* out, uint32_t unit) {
 }
 
 // Widens the ASCII run at `at` (at[0] < 0x80), block by block while the
-// blocks are all ASCII; returns its length (at least 1).
+// blocks are all ASCII; returns its length (at least 1). A run starts with
+// a block of Block::First: in mixed text most runs are a word or two, which
+// a narrower block serves better, and only a run that fills it goes on in
+// the widest blocks.
 template <typename Block>
 uint32_t WidenAsciiRun(const uint8_t* at, const uint8_t* stop, uint8_t* out) {
+  using First = typename Block::First;
   const uint8_t* p = at;
-  uint32_t prefix = Block::kBlock;
-  while (prefix == Block::kBlock && stop - p >= ptrdiff_t{Block::kBlock}) {
-    prefix = Block::Widen(p, out + 2 * (p - at));
+  bool whole = true;
+  if (stop - p >= ptrdiff_t{First::kBlock}) {
+    const uint32_t prefix = First::Widen(p, out);
     p += prefix;
+    whole = prefix == First::kBlock;
+  }
+  while (whole && stop - p >= ptrdiff_t{Block::kBlock}) {
+    const uint32_t prefix = Block::Widen(p, out + 2 * (p - at));
+    p += prefix;
+    whole = prefix == Block::kBlock;
   }
   if (p == at) {
     StoreUnit(out, at[0]);  // too near the end of the stretch for a block
@@ -250,14 +264,22 @@ const uint8_t* DecodeUtf8Run(const uint8_t* at, const uint8_t* stop, const uint8
 }
 
 // Narrows the ASCII run of units at `at` (the first below 0x80), block by
-// block while the blocks are all ASCII; returns its length in units.
+// block while the blocks are all ASCII, starting as WidenAsciiRun does;
+// returns its length in units.
 template <typename Block>
 uint32_t NarrowAsciiRun(const uint8_t* at, const uint8_t* stop, uint8_t* out) {
+  using First = typename Block::First;
   const uint8_t* p = at;
-  uint32_t prefix = Block::kBlock;
-  while (prefix == Block::kBlock && stop - p >= 2 * ptrdiff_t{Block::kBlock}) {
-    prefix = Block::Narrow(p, out + (p - at) / 2);
+  bool whole = true;
+  if (stop - p >= 2 * ptrdiff_t{First::kBlock}) {
+    const uint32_t prefix = First::Narrow(p, out);
     p += 2 * prefix;
+    whole = prefix == First::kBlock;
+  }
+  while (whole && stop - p >= 2 * ptrdiff_t{Block::kBlock}) {
+    const uint32_t prefix = Block::Narrow(p, out + (p - at) / 2);
+    p += 2 * prefix;
+    whole = prefix == Block::kBlock;
   }
   if (p == at) {
     out[0] = at[0];  // too near the end of the stretch for a block
