@@ -24,13 +24,14 @@
 #include <bit>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "core/Memory.h"
 #include "core/OutputCursor.h"
 #include "core/StringBuffer.h"
+#include "core/VectorLevel.h"
+
+#if QV_X86_KERNELS
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -451,41 +452,48 @@ size_t DecodeQpEquals(const uint8_t* in, size_t n, size_t i, uint8_t*& out) {
   return raw(first + 1) == '\n' ? first + 1 : first + 2;
 }
 
-// Copies a block of input (high bits cleared) to `out` and returns how many
-// of its bytes come before the first "=" or LF (the block size if none).
-// SSE2, which every x86-64 has, takes sixteen bytes at a time; elsewhere a
-// 64-bit word takes eight.
-#if defined(__SSE2__)
-constexpr size_t kQpBlock = 16;
-size_t CopyQpBlock(const uint8_t* in, uint8_t* out) {
-  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
-  const __m128i masked = _mm_and_si128(bytes, _mm_set1_epi8(0x7F));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), masked);
-  const auto stops = static_cast<unsigned>(_mm_movemask_epi8(
-      _mm_or_si128(_mm_cmpeq_epi8(masked, _mm_set1_epi8('=')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')))));
-  return stops ? static_cast<size_t>(std::countr_zero(stops)) : kQpBlock;
-}
-#else
-constexpr size_t kQpBlock = 8;
-size_t CopyQpBlock(const uint8_t* in, uint8_t* out) {
-  const uint64_t word = LoadWord(in);
-  const uint64_t masked = word & kLow7Bits;
-  std::memcpy(out, &masked, sizeof masked);
-  const uint64_t stops = ZeroBytes(masked ^ (kEachByte * '=')) | ZeroBytes(word ^ (kEachByte * '\n'));
-  return stops ? FirstFlagged(stops) : kQpBlock;
-}
+// A block type of the decoder: Copy(in, out) copies kBlock bytes of input
+// (high bits cleared) to `out` and returns how many of them come before the
+// first "=" or LF (kBlock if none). The decoder is compiled once per vector
+// level (core/VectorLevel.h): SSE2 takes sixteen bytes at a time (AVX2
+// gains nothing on lines this short); without vectors a 64-bit word takes
+// eight.
+struct QpWordBlock {
+  static constexpr size_t kBlock = 8;
+  static size_t Copy(const uint8_t* in, uint8_t* out) {
+    const uint64_t word = LoadWord(in);
+    const uint64_t masked = word & kLow7Bits;
+    std::memcpy(out, &masked, sizeof masked);
+    const uint64_t stops = ZeroBytes(masked ^ (kEachByte * '=')) | ZeroBytes(word ^ (kEachByte * '\n'));
+    return stops ? FirstFlagged(stops) : kBlock;
+  }
+};
+
+#if QV_X86_KERNELS
+struct QpSse2Block {
+  static constexpr size_t kBlock = 16;
+  QV_KERNEL_SSE2 static size_t Copy(const uint8_t* in, uint8_t* out) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+    const __m128i masked = _mm_and_si128(bytes, _mm_set1_epi8(0x7F));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), masked);
+    const auto stops = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_or_si128(_mm_cmpeq_epi8(masked, _mm_set1_epi8('=')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')))));
+    return stops ? static_cast<size_t>(std::countr_zero(stops)) : kBlock;
+  }
+};
 #endif
 
 // Decodes from in[i]: the blocks copied before the first "=" or LF (up to
 // `end`), else one byte; then that "=" or LF. Returns the next position.
+template <typename Block>
 size_t DecodeQpStep(const uint8_t* in, size_t n, size_t i, size_t end, uint8_t*& out, size_t& runStart) {
-  size_t run = kQpBlock;
-  while (end - i >= kQpBlock && run == kQpBlock) {
-    run = CopyQpBlock(in + i, out);
+  size_t run = Block::kBlock;
+  while (end - i >= Block::kBlock && run == Block::kBlock) {
+    run = Block::Copy(in + i, out);
     out += run;
     i += run;
   }
-  if (run == kQpBlock) {  // no stop yet, and less than a block left before `end`
+  if (run == Block::kBlock) {  // no stop yet, and less than a block left before `end`
     if (i == end) return i;
     if (in[i] != '\n' && (in[i] & 0x7F) != '=') {
       *out++ = in[i] & 0x7F;
@@ -524,9 +532,10 @@ size_t SettleWindowEnd(const uint8_t* in, size_t n, size_t windowStart, size_t i
 
 // Decodes the text in[0, n), which holds no 0 byte.
 // False when the buffer refused the room for the output.
-bool DecodeQp(const uint8_t* in, size_t n, TextCursor& area) {
+template <typename Block>
+bool DecodeQpWith(const uint8_t* in, size_t n, TextCursor& area) {
   // Past the limit there is room for one step: a block and a line break.
-  constexpr size_t kSpare = kQpBlock + 8;
+  constexpr size_t kSpare = Block::kBlock + 8;
   static_assert(kLeastWindow > kSpare, "a window must leave room for a step before its limit");
   size_t i = 0, runStart = 0;
   while (i < n) {
@@ -538,7 +547,7 @@ bool DecodeQp(const uint8_t* in, size_t n, TextCursor& area) {
     for (const uint8_t* const limit = begin + window - kSpare; i < n && out < limit;) {
       // Input and output advance together in the block loop.
       const size_t end = i + std::min(n - i, static_cast<size_t>(limit - out));
-      i = DecodeQpStep(in, n, i, end, out, runStart);
+      i = DecodeQpStep<Block>(in, n, i, end, out, runStart);
     }
     if (i < n) {
       i = SettleWindowEnd(in, n, windowStart, i, runStart, begin, out);
@@ -549,6 +558,21 @@ bool DecodeQp(const uint8_t* in, size_t n, TextCursor& area) {
   }
   return true;
 }
+
+using QpDecoder = bool (*)(const uint8_t*, size_t, TextCursor&);
+
+bool DecodeQpScalar(const uint8_t* in, size_t n, TextCursor& area) { return DecodeQpWith<QpWordBlock>(in, n, area); }
+
+#if QV_X86_KERNELS
+QV_KERNEL_SSE2 QV_FLATTEN bool DecodeQpSse2(const uint8_t* in, size_t n, TextCursor& area) {
+  return DecodeQpWith<QpSse2Block>(in, n, area);
+}
+constexpr QpDecoder kQpDecoders[kVectorLevels] = {DecodeQpScalar, DecodeQpSse2, DecodeQpSse2};
+#else
+constexpr QpDecoder kQpDecoders[kVectorLevels] = {DecodeQpScalar, DecodeQpScalar, DecodeQpScalar};
+#endif
+
+bool DecodeQp(const uint8_t* in, size_t n, TextCursor& area) { return ForActiveLevel(kQpDecoders)(in, n, area); }
 
 // Hands over the buffer's block, giving back the part it does not need when
 // that is more than a quarter (escapes shrink a text to a third).

@@ -17,6 +17,7 @@
 #include "core/Memory.h"
 #include "core/StringBuffer.h"
 #include "support/TestSupport.h"
+#include "support/VectorLevels.h"
 
 using codingtest::Base64Of;
 using codingtest::ExactCopy;
@@ -217,7 +218,11 @@ TEST(ContentCodingDifferential, EncodeQuotedPrintable) {
   }
 }
 
-TEST(ContentCodingDifferential, DecodeQuotedPrintable) {
+// The decoder's block copy is a vector kernel: it is checked at every
+// vector level the machine has.
+using ContentCodingDifferentialAtLevel = qvtest::VectorLevelFixture;
+
+TEST_P(ContentCodingDifferentialAtLevel, DecodeQuotedPrintable) {
   auto check = [](const char* input, size_t length) {
     uint32_t ourCount = 0, referenceCount = 0;
     uint8_t* ours = ContentCoding::DecodeQuotedPrintable(input, length, &ourCount);
@@ -234,7 +239,7 @@ TEST(ContentCodingDifferential, DecodeQuotedPrintable) {
 // The decoder drops trailing white space from output it collects in a
 // local area; lines, and runs of white space, longer than that area must
 // come out as short ones do.
-TEST(ContentCodingDifferential, DecodeQuotedPrintableWithLongLines) {
+TEST_P(ContentCodingDifferentialAtLevel, DecodeQuotedPrintableWithLongLines) {
   const std::string spaces(40000, ' '), blanks = Repeat(" \t\xA0", 15000);
   const std::string longLine = Repeat(EnglishPool().substr(0, 3000) + "=E9=\r\n", 12);
   const std::string texts[] = {
@@ -252,6 +257,8 @@ TEST(ContentCodingDifferential, DecodeQuotedPrintableWithLongLines) {
     EXPECT_TRUE(SameBlocks(ours, ourCount, reference, referenceCount, 1)) << text.size() << " bytes";
   }
 }
+
+QV_INSTANTIATE_FOR_VECTOR_LEVELS(ContentCodingDifferentialAtLevel);
 
 TEST(ContentCodingRoundTrip, EveryByteValue) {
   std::string all;
