@@ -34,58 +34,75 @@ void StoreUnit(uint8_t* dst, uint32_t unit) {
   std::memcpy(dst, &u, 2);  // the units are little-endian, as the platform is
 }
 
-// The mostly-ASCII step of a single-byte page at one vector level.
-using MostlyAsciiKernel = uint32_t (*)(const uint8_t*, uint32_t, const uint32_t*, uint8_t*);
+// The block step of a single-byte page at one vector level: bytes outside
+// the page's exception range are their own units (ASCII, and on pages such
+// as 28591 or 1252 most of the high half too), the ones inside take their
+// entries.
+using NearIdentityKernel = uint32_t (*)(const uint8_t*, uint32_t, const uint32_t*, TableDecoder::Exceptions,
+                                        uint8_t*);
 
 #if QV_X86_KERNELS
-// Blocks of a single-byte page at a time, for text that is mostly ASCII:
-// the block is widened as if it were all ASCII, then the units of its bytes
-// from 0x80 up are put in their places. Stops before a block with an
-// unmappable byte (which the caller then takes byte by byte); returns the
-// bytes done, writing two bytes per byte.
-void PlaceHighUnits(const uint8_t* block, uint32_t high, const uint32_t* single, uint8_t* dst, uint32_t& mapped) {
-  for (; high != 0; high &= high - 1) {
-    const uint32_t k = static_cast<uint32_t>(__builtin_ctz(high));
+// Puts the units of the bytes flagged in `flags` (bit k: block[k]) in
+// their places, and clears `mapped` when one of them is unmappable.
+void PlaceExceptions(const uint8_t* block, uint32_t flags, const uint32_t* single, uint8_t* dst, uint32_t& mapped) {
+  for (; flags != 0; flags &= flags - 1) {
+    const uint32_t k = static_cast<uint32_t>(__builtin_ctz(flags));
     const uint32_t entry = single[block[k]];
     StoreUnit(dst + 2 * k, entry);
     mapped &= entry;
   }
 }
 
-QV_KERNEL_SSE2 QV_FLATTEN uint32_t WidenMostlyAsciiSse2(const uint8_t* bytes, uint32_t count, const uint32_t* single,
-                                                       uint8_t* dst) {
+// Blocks of a single-byte page at a time: the block is widened as if every
+// byte were its own unit, then the bytes in the exception range get their
+// entries. Stops before a block with an unmappable byte (which the caller
+// then takes byte by byte); returns the bytes done, writing two bytes per
+// byte.
+QV_KERNEL_SSE2 QV_FLATTEN uint32_t WidenNearIdentitySse2(const uint8_t* bytes, uint32_t count, const uint32_t* single,
+                                                        TableDecoder::Exceptions exceptions, uint8_t* dst) {
   const __m128i zero = _mm_setzero_si128();
+  const __m128i low = _mm_set1_epi8(static_cast<char>(exceptions.low));
+  const __m128i span = _mm_set1_epi8(static_cast<char>(exceptions.span));
   uint32_t i = 0;
   for (; count - i >= 16; i += 16) {
     const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 2 * i), _mm_unpacklo_epi8(chunk, zero));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 2 * i + 16), _mm_unpackhi_epi8(chunk, zero));
+    // In the range when (byte - low) mod 256 is below the span.
+    const __m128i offset = _mm_sub_epi8(chunk, low);
+    const __m128i outside = _mm_cmpeq_epi8(_mm_max_epu8(offset, span), offset);
+    const uint32_t inside = ~static_cast<uint32_t>(_mm_movemask_epi8(outside)) & 0xFFFF;
     uint32_t mapped = kMapped;
-    PlaceHighUnits(bytes + i, static_cast<uint32_t>(_mm_movemask_epi8(chunk)), single, dst + 2 * i, mapped);
+    PlaceExceptions(bytes + i, inside, single, dst + 2 * i, mapped);
     if (mapped == 0) break;
   }
   return i;
 }
 
-QV_KERNEL_AVX2 QV_FLATTEN uint32_t WidenMostlyAsciiAvx2(const uint8_t* bytes, uint32_t count, const uint32_t* single,
-                                                       uint8_t* dst) {
+QV_KERNEL_AVX2 QV_FLATTEN uint32_t WidenNearIdentityAvx2(const uint8_t* bytes, uint32_t count, const uint32_t* single,
+                                                        TableDecoder::Exceptions exceptions, uint8_t* dst) {
+  const __m256i low = _mm256_set1_epi8(static_cast<char>(exceptions.low));
+  const __m256i span = _mm256_set1_epi8(static_cast<char>(exceptions.span));
   uint32_t i = 0;
   for (; count - i >= 32; i += 32) {
     const __m256i chunk = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + i));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 2 * i), _mm256_cvtepu8_epi16(_mm256_castsi256_si128(chunk)));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 2 * i + 32),
                         _mm256_cvtepu8_epi16(_mm256_extracti128_si256(chunk, 1)));
+    const __m256i offset = _mm256_sub_epi8(chunk, low);
+    const __m256i outside = _mm256_cmpeq_epi8(_mm256_max_epu8(offset, span), offset);
+    const uint32_t inside = ~static_cast<uint32_t>(_mm256_movemask_epi8(outside));
     uint32_t mapped = kMapped;
-    PlaceHighUnits(bytes + i, static_cast<uint32_t>(_mm256_movemask_epi8(chunk)), single, dst + 2 * i, mapped);
+    PlaceExceptions(bytes + i, inside, single, dst + 2 * i, mapped);
     if (mapped == 0) break;
   }
   return i;
 }
 
 // No such step without vectors: the byte loop of DecodeFast does it.
-constexpr MostlyAsciiKernel kMostlyAscii[kVectorLevels] = {nullptr, WidenMostlyAsciiSse2, WidenMostlyAsciiAvx2};
+constexpr NearIdentityKernel kNearIdentity[kVectorLevels] = {nullptr, WidenNearIdentitySse2, WidenNearIdentityAvx2};
 #else
-constexpr MostlyAsciiKernel kMostlyAscii[kVectorLevels] = {nullptr, nullptr, nullptr};
+constexpr NearIdentityKernel kNearIdentity[kVectorLevels] = {nullptr, nullptr, nullptr};
 #endif
 
 }  // namespace
@@ -116,6 +133,14 @@ void TableDecoder::DeriveSingleByte() {
   // Blocks of ASCII only when every byte below 0x80 is its own unit.
   asciiRuns_ = asciiFlag_;
   for (uint32_t b = 0; b < 0x80 && asciiRuns_; ++b) asciiRuns_ = single_[b] == (kMapped | b);
+  // The high bytes that are not their own units lie in [low, last].
+  uint32_t low = 0x100, last = 0x7F;
+  for (uint32_t b = 0x80; b < 0x100; ++b) {
+    if (single_[b] == (kMapped | b)) continue;
+    low = std::min(low, b);
+    last = b;
+  }
+  exceptions_ = low > last ? Exceptions{0x80, 0} : Exceptions{static_cast<uint8_t>(low), static_cast<uint8_t>(last - low + 1)};
 }
 
 void TableDecoder::DeriveDoubleByte() {
@@ -172,7 +197,8 @@ bool TableDecoder::DecodeFast(const uint8_t* bytes, uint32_t length, DataBuffer&
   const uint16_t* const pairs = pairs_;
   const bool asciiRuns = asciiRuns_;
   const AsciiRunKernels& ascii = ActiveAsciiRuns();
-  const MostlyAsciiKernel mostlyAscii = DoubleByte ? nullptr : ForActiveLevel(kMostlyAscii);
+  const NearIdentityKernel nearIdentity = DoubleByte ? nullptr : ForActiveLevel(kNearIdentity);
+  const Exceptions exceptions = exceptions_;
   uint32_t mapped = kMapped;
   uint32_t i = 0;
   while (i < length) {
@@ -182,7 +208,7 @@ bool TableDecoder::DecodeFast(const uint8_t* bytes, uint32_t length, DataBuffer&
       // ASCII (or, on single-byte pages, mostly ASCII) as far as the room
       // leaves the 2 * kStep bytes of the loop below.
       const uint32_t most = std::min(length - i, (cursor.Room() - 2 * kStep) / 2);
-      uint32_t done = mostlyAscii != nullptr ? mostlyAscii(bytes + i, most, single, dst) : 0;
+      uint32_t done = nearIdentity != nullptr ? nearIdentity(bytes + i, most, single, exceptions, dst) : 0;
       done += ascii.widen(bytes + i + done, most - done, dst + 2 * done);
       i += done;
       written = 2 * done;

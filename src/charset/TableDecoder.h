@@ -16,10 +16,12 @@
 // and a 65,536-entry array of the unit of every pair. It is only used when it gives exactly the reference's
 // results: every key reached is 1 or 2 bytes, every value one unit, and no
 // 2-byte key maps to U+0000 (the array's "nothing"); single-byte pages get
-// the 256-entry array from their UnicodeLookup. Runs of bytes below 0x80
-// are widened in blocks (AsciiRun.h) when the ASCII flag is on and (for
+// the 256-entry array from their UnicodeLookup. Runs of bytes below 0x80 are
+// widened in blocks (AsciiRun.h) when the ASCII flag is on and (for
 // double-byte pages) no 2-byte key begins with such a byte, since the
-// arrays then give each of them itself too. Otherwise Decode is the
+// arrays then give each of them itself too; on single-byte pages the vector
+// blocks also widen the high bytes that are their own units (all of 28591,
+// most of 1252) and look up only the rest. Otherwise Decode is the
 // reference.
 #pragma once
 
@@ -46,6 +48,14 @@ class TableDecoder {
 
   bool HasFastPath() const { return fast_; }
 
+  // The high bytes of a single-byte page that are not their own units all
+  // lie in [low, low + span) (span 0: none); the vector step widens the
+  // others as they are.
+  struct Exceptions {
+    uint8_t low;
+    uint8_t span;
+  };
+
  private:
   void DeriveSingleByte();
   void DeriveDoubleByte();
@@ -64,4 +74,5 @@ class TableDecoder {
   // lead << 8 | trail (0: no 2-byte key).
   uint32_t* single_ = nullptr;
   uint16_t* pairs_ = nullptr;
+  Exceptions exceptions_{0x80, 0};
 };

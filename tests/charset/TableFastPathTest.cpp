@@ -135,7 +135,7 @@ TEST_P(TableFastPathTest, WholeTablesMatchTheReference) {
 }
 
 TEST_P(TableFastPathTest, RandomTextMatchesTheReference) {
-  for (uint32_t codePage : {1252u, 37u, 20127u, 932u, 936u, 949u, 950u, 1361u, 51932u, 10001u}) {
+  for (uint32_t codePage : {1252u, 28591u, 1250u, 1251u, 37u, 20127u, 932u, 936u, 949u, 950u, 1361u, 51932u, 10001u}) {
     const TableDecoder& decoder = *TableRegistry::Decoder(codePage);
     const TableEncoder& encoder = *TableRegistry::Encoder(codePage);
     for (uint32_t size : kSizes) {
