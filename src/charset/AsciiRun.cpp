@@ -1,5 +1,6 @@
 #include "charset/AsciiRun.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -85,8 +86,12 @@ QV_KERNEL_SSE2 QV_FLATTEN uint32_t NarrowAsciiSse2(const uint8_t* units, uint32_
   return NarrowAsciiWords(units, count, bytes, NarrowAscii16(units, count, bytes, 0));
 }
 
+// The AVX2 kernels start with one 16-item block, as the UTF-8 routes do:
+// in mixed text most runs are shorter than 32 items, and only a run that
+// fills the first block goes on in 32-item blocks.
 QV_KERNEL_AVX2 QV_FLATTEN uint32_t WidenAsciiAvx2(const uint8_t* bytes, uint32_t count, uint8_t* units) {
-  uint32_t i = 0;
+  uint32_t i = WidenAscii16(bytes, std::min(count, 16u), units, 0);
+  if (i < 16) return WidenAsciiWords(bytes, count, units, i);
   for (; count - i >= 32; i += 32) {
     const __m256i chunk = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + i));
     if (_mm256_movemask_epi8(chunk) != 0) break;
@@ -99,8 +104,9 @@ QV_KERNEL_AVX2 QV_FLATTEN uint32_t WidenAsciiAvx2(const uint8_t* bytes, uint32_t
 }
 
 QV_KERNEL_AVX2 QV_FLATTEN uint32_t NarrowAsciiAvx2(const uint8_t* units, uint32_t count, uint8_t* bytes) {
+  uint32_t i = NarrowAscii16(units, std::min(count, 16u), bytes, 0);
+  if (i < 16) return NarrowAsciiWords(units, count, bytes, i);
   const __m256i high = _mm256_set1_epi16(static_cast<short>(0xFF80));
-  uint32_t i = 0;
   for (; count - i >= 32; i += 32) {
     const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(units + 2 * i));
     const __m256i second = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(units + 2 * i + 32));

@@ -1,5 +1,6 @@
 #include "charset/TableEncoder.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "charset/AsciiRun.h"
@@ -78,12 +79,15 @@ bool TableEncoder::Encode(const uint8_t* units, uint32_t count, DataBuffer& out)
   uint32_t i = 0;
   while (i < count) {
     uint8_t* dst = cursor.Claim(2 * kStep);
-    const uint32_t end = count - i < kStep ? count : i + kStep;
     uint32_t written = 0;
     if (ascii) {
-      written = runs.narrow(units + 2 * i, end - i, dst);
+      // ASCII as far as the room leaves the 2 * kStep bytes of the loop
+      // below, so that a long run takes many vector blocks per claim.
+      const uint32_t most = std::min(count - i, cursor.Room() - 2 * kStep);
+      written = runs.narrow(units + 2 * i, most, dst);
       i += written;
     }
+    const uint32_t end = count - i < kStep ? count : i + kStep;
     for (; i < end; ++i) {
       const uint32_t entry = codes[UnitAt(units, i)];
       const uint16_t pair = static_cast<uint16_t>(entry);

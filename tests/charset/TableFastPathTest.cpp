@@ -96,7 +96,9 @@ void ExpectWholeEncodingTable(const TableEncoder& encoder, bool eachCode, const 
   Bytes all;
   for (uint32_t unit = 0; unit < 0x10000; ++unit) {
     const uint8_t one[2] = {static_cast<uint8_t>(unit), static_cast<uint8_t>(unit >> 8)};
-    if (eachCode) ASSERT_TRUE(comparer.Same(one, 2, fast, plain)) << what << ": " << Hex(one, 2);
+    if (eachCode) {
+      ASSERT_TRUE(comparer.Same(one, 2, fast, plain)) << what << ": " << Hex(one, 2);
+    }
     all.insert(all.end(), one, one + 2);
   }
   ExpectSameEncoding(encoder, all, what);
