@@ -33,14 +33,18 @@ uint32_t WidenAsciiWords(const uint8_t* bytes, uint32_t count, uint8_t* units, u
   return i;
 }
 
-uint32_t NarrowAsciiWords(const uint8_t* units, uint32_t count, uint8_t* bytes, uint32_t i) {
+// The word steps take ASCII only; the items after them any unit below
+// 0x100 outside the exceptions.
+uint32_t NarrowAsciiWords(const uint8_t* units, uint32_t count, ByteRange exceptions, uint8_t* bytes, uint32_t i) {
   for (; count - i >= 4; i += 4) {
     uint64_t word;
     std::memcpy(&word, units + 2 * i, 8);
     if (word & 0xFF80FF80FF80FF80ull) break;
     for (uint32_t k = 0; k < 4; ++k) bytes[i + k] = units[2 * (i + k)];
   }
-  for (; i < count && units[2 * i + 1] == 0 && units[2 * i] < 0x80; ++i) bytes[i] = units[2 * i];
+  for (; i < count && units[2 * i + 1] == 0 && (units[2 * i] < 0x80 || !exceptions.Holds(units[2 * i])); ++i) {
+    bytes[i] = units[2 * i];
+  }
   return i;
 }
 
@@ -48,8 +52,8 @@ uint32_t WidenAsciiScalar(const uint8_t* bytes, uint32_t count, uint8_t* units) 
   return WidenAsciiWords(bytes, count, units, 0);
 }
 
-uint32_t NarrowAsciiScalar(const uint8_t* units, uint32_t count, uint8_t* bytes) {
-  return NarrowAsciiWords(units, count, bytes, 0);
+uint32_t NarrowAsciiScalar(const uint8_t* units, uint32_t count, ByteRange exceptions, uint8_t* bytes) {
+  return NarrowAsciiWords(units, count, exceptions, bytes, 0);
 }
 
 #if QV_X86_KERNELS
@@ -65,15 +69,27 @@ QV_KERNEL_SSE2 uint32_t WidenAscii16(const uint8_t* bytes, uint32_t count, uint8
   return i;
 }
 
-QV_KERNEL_SSE2 uint32_t NarrowAscii16(const uint8_t* units, uint32_t count, uint8_t* bytes, uint32_t i) {
-  const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80));
-  const __m128i zero = _mm_setzero_si128();
+// Whether the bytes packed from 16 units are all their own bytes: no unit
+// was above 0xFF (`highBytes`: the units' high bytes, ORed in pairs) and no
+// byte is in the exception range.
+QV_KERNEL_SSE2 bool OwnBytes16(__m128i packed, __m128i highBytes, __m128i low, __m128i span) {
+  const __m128i offset = _mm_sub_epi8(packed, low);
+  const __m128i outside = _mm_cmpeq_epi8(_mm_max_epu8(offset, span), offset);
+  const __m128i clear = _mm_cmpeq_epi16(highBytes, _mm_setzero_si128());
+  return _mm_movemask_epi8(_mm_and_si128(outside, clear)) == 0xFFFF;
+}
+
+QV_KERNEL_SSE2 uint32_t NarrowAscii16(const uint8_t* units, uint32_t count, ByteRange exceptions, uint8_t* bytes,
+                                      uint32_t i) {
+  const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF00));
+  const __m128i low = _mm_set1_epi8(static_cast<char>(exceptions.low));
+  const __m128i span = _mm_set1_epi8(static_cast<char>(exceptions.span));
   for (; count - i >= 16; i += 16) {
     const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + 2 * i));
     const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + 2 * i + 16));
-    const __m128i above = _mm_and_si128(_mm_or_si128(first, second), high);
-    if (_mm_movemask_epi8(_mm_cmpeq_epi16(above, zero)) != 0xFFFF) break;
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + i), _mm_packus_epi16(first, second));
+    const __m128i packed = _mm_packus_epi16(first, second);
+    if (!OwnBytes16(packed, _mm_and_si128(_mm_or_si128(first, second), high), low, span)) break;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + i), packed);
   }
   return i;
 }
@@ -82,8 +98,9 @@ QV_KERNEL_SSE2 QV_FLATTEN uint32_t WidenAsciiSse2(const uint8_t* bytes, uint32_t
   return WidenAsciiWords(bytes, count, units, WidenAscii16(bytes, count, units, 0));
 }
 
-QV_KERNEL_SSE2 QV_FLATTEN uint32_t NarrowAsciiSse2(const uint8_t* units, uint32_t count, uint8_t* bytes) {
-  return NarrowAsciiWords(units, count, bytes, NarrowAscii16(units, count, bytes, 0));
+QV_KERNEL_SSE2 QV_FLATTEN uint32_t NarrowAsciiSse2(const uint8_t* units, uint32_t count, ByteRange exceptions,
+                                                   uint8_t* bytes) {
+  return NarrowAsciiWords(units, count, exceptions, bytes, NarrowAscii16(units, count, exceptions, bytes, 0));
 }
 
 // The AVX2 kernels start with one 16-item block, as the UTF-8 routes do:
@@ -103,19 +120,25 @@ QV_KERNEL_AVX2 QV_FLATTEN uint32_t WidenAsciiAvx2(const uint8_t* bytes, uint32_t
   return WidenAsciiWords(bytes, count, units, WidenAscii16(bytes, count, units, i));
 }
 
-QV_KERNEL_AVX2 QV_FLATTEN uint32_t NarrowAsciiAvx2(const uint8_t* units, uint32_t count, uint8_t* bytes) {
-  uint32_t i = NarrowAscii16(units, std::min(count, 16u), bytes, 0);
-  if (i < 16) return NarrowAsciiWords(units, count, bytes, i);
-  const __m256i high = _mm256_set1_epi16(static_cast<short>(0xFF80));
+QV_KERNEL_AVX2 QV_FLATTEN uint32_t NarrowAsciiAvx2(const uint8_t* units, uint32_t count, ByteRange exceptions,
+                                                   uint8_t* bytes) {
+  uint32_t i = NarrowAscii16(units, std::min(count, 16u), exceptions, bytes, 0);
+  if (i < 16) return NarrowAsciiWords(units, count, exceptions, bytes, i);
+  const __m256i high = _mm256_set1_epi16(static_cast<short>(0xFF00));
+  const __m256i low = _mm256_set1_epi8(static_cast<char>(exceptions.low));
+  const __m256i span = _mm256_set1_epi8(static_cast<char>(exceptions.span));
   for (; count - i >= 32; i += 32) {
     const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(units + 2 * i));
     const __m256i second = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(units + 2 * i + 32));
     if (!_mm256_testz_si256(_mm256_or_si256(first, second), high)) break;
     // The pack works within 128-bit lanes: the permute puts the lanes in order.
     const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(first, second), 0xD8);
+    const __m256i offset = _mm256_sub_epi8(packed, low);
+    const __m256i outside = _mm256_cmpeq_epi8(_mm256_max_epu8(offset, span), offset);
+    if (_mm256_movemask_epi8(outside) != -1) break;
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(bytes + i), packed);
   }
-  return NarrowAsciiWords(units, count, bytes, NarrowAscii16(units, count, bytes, i));
+  return NarrowAsciiWords(units, count, exceptions, bytes, NarrowAscii16(units, count, exceptions, bytes, i));
 }
 
 constexpr AsciiRunKernels kByLevel[kVectorLevels] = {

@@ -38,7 +38,7 @@ void StoreUnit(uint8_t* dst, uint32_t unit) {
 // the page's exception range are their own units (ASCII, and on pages such
 // as 28591 or 1252 most of the high half too), the ones inside take their
 // entries.
-using NearIdentityKernel = uint32_t (*)(const uint8_t*, uint32_t, const uint32_t*, TableDecoder::Exceptions,
+using NearIdentityKernel = uint32_t (*)(const uint8_t*, uint32_t, const uint32_t*, ByteRange,
                                         uint8_t*);
 
 #if QV_X86_KERNELS
@@ -59,7 +59,7 @@ void PlaceExceptions(const uint8_t* block, uint32_t flags, const uint32_t* singl
 // then takes byte by byte); returns the bytes done, writing two bytes per
 // byte.
 QV_KERNEL_SSE2 QV_FLATTEN uint32_t WidenNearIdentitySse2(const uint8_t* bytes, uint32_t count, const uint32_t* single,
-                                                        TableDecoder::Exceptions exceptions, uint8_t* dst) {
+                                                        ByteRange exceptions, uint8_t* dst) {
   const __m128i zero = _mm_setzero_si128();
   const __m128i low = _mm_set1_epi8(static_cast<char>(exceptions.low));
   const __m128i span = _mm_set1_epi8(static_cast<char>(exceptions.span));
@@ -80,7 +80,7 @@ QV_KERNEL_SSE2 QV_FLATTEN uint32_t WidenNearIdentitySse2(const uint8_t* bytes, u
 }
 
 QV_KERNEL_AVX2 QV_FLATTEN uint32_t WidenNearIdentityAvx2(const uint8_t* bytes, uint32_t count, const uint32_t* single,
-                                                        TableDecoder::Exceptions exceptions, uint8_t* dst) {
+                                                        ByteRange exceptions, uint8_t* dst) {
   const __m256i low = _mm256_set1_epi8(static_cast<char>(exceptions.low));
   const __m256i span = _mm256_set1_epi8(static_cast<char>(exceptions.span));
   uint32_t i = 0;
@@ -133,14 +133,7 @@ void TableDecoder::DeriveSingleByte() {
   // Blocks of ASCII only when every byte below 0x80 is its own unit.
   asciiRuns_ = asciiFlag_;
   for (uint32_t b = 0; b < 0x80 && asciiRuns_; ++b) asciiRuns_ = single_[b] == (kMapped | b);
-  // The high bytes that are not their own units lie in [low, last].
-  uint32_t low = 0x100, last = 0x7F;
-  for (uint32_t b = 0x80; b < 0x100; ++b) {
-    if (single_[b] == (kMapped | b)) continue;
-    low = std::min(low, b);
-    last = b;
-  }
-  exceptions_ = low > last ? Exceptions{0x80, 0} : Exceptions{static_cast<uint8_t>(low), static_cast<uint8_t>(last - low + 1)};
+  exceptions_ = HighExceptions([this](uint32_t b) { return single_[b] == (kMapped | b); });
 }
 
 void TableDecoder::DeriveDoubleByte() {
@@ -198,7 +191,7 @@ bool TableDecoder::DecodeFast(const uint8_t* bytes, uint32_t length, DataBuffer&
   const bool asciiRuns = asciiRuns_;
   const AsciiRunKernels& ascii = ActiveAsciiRuns();
   const NearIdentityKernel nearIdentity = DoubleByte ? nullptr : ForActiveLevel(kNearIdentity);
-  const Exceptions exceptions = exceptions_;
+  const ByteRange exceptions = exceptions_;
   uint32_t mapped = kMapped;
   uint32_t i = 0;
   while (i < length) {

@@ -27,6 +27,8 @@
 
 #include <cstdint>
 
+#include "charset/AsciiRun.h"
+
 class DataBuffer;
 class HashConvert;
 class UnicodeLookup;
@@ -48,14 +50,6 @@ class TableDecoder {
 
   bool HasFastPath() const { return fast_; }
 
-  // The high bytes of a single-byte page that are not their own units all
-  // lie in [low, low + span) (span 0: none); the vector step widens the
-  // others as they are.
-  struct Exceptions {
-    uint8_t low;
-    uint8_t span;
-  };
-
  private:
   void DeriveSingleByte();
   void DeriveDoubleByte();
@@ -74,5 +68,7 @@ class TableDecoder {
   // lead << 8 | trail (0: no 2-byte key).
   uint32_t* single_ = nullptr;
   uint16_t* pairs_ = nullptr;
-  Exceptions exceptions_{0x80, 0};
+  // The high bytes of a single-byte page that are not their own units lie
+  // in this range; the vector step widens the others as they are.
+  ByteRange exceptions_ = kHighHalf;
 };

@@ -62,6 +62,7 @@ void TableEncoder::Derive() {
     return;
   }
   codes_ = codes;
+  if (ascii) exceptions_ = HighExceptions([codes](uint32_t b) { return codes[b] == (kOneByte | b); });
 }
 
 // Every unit stores two bytes of its entry without branching on its kind;
@@ -75,6 +76,7 @@ bool TableEncoder::Encode(const uint8_t* units, uint32_t count, DataBuffer& out)
   const uint32_t* const codes = codes_;
   const bool ascii = table_->AsciiFlag();
   const AsciiRunKernels& runs = ActiveAsciiRuns();
+  const ByteRange exceptions = exceptions_;
   uint32_t unmapped = 0;
   uint32_t i = 0;
   while (i < count) {
@@ -84,7 +86,7 @@ bool TableEncoder::Encode(const uint8_t* units, uint32_t count, DataBuffer& out)
       // ASCII as far as the room leaves the 2 * kStep bytes of the loop
       // below, so that a long run takes many vector blocks per claim.
       const uint32_t most = std::min(count - i, cursor.Room() - 2 * kStep);
-      written = runs.narrow(units + 2 * i, most, dst);
+      written = runs.narrow(units + 2 * i, most, exceptions, dst);
       i += written;
     }
     const uint32_t end = count - i < kStep ? count : i + kStep;

@@ -13,11 +13,14 @@
 // written, and their number (0: unmappable). It is only used when that
 // represents every reachable entry exactly (values of 1 or 2 bytes, none of
 // them 0 or with a lead byte 0, and no entry for U+0000 that the ASCII flag
-// does not hide). With the ASCII flag, runs of units below 0x80 are
-// narrowed in blocks (AsciiRun.h).
+// does not hide). With the ASCII flag, runs of units below 0x80, and of the
+// units below 0x100 that are their own byte (most of 1252, all of 28591),
+// are narrowed in blocks (AsciiRun.h).
 #pragma once
 
 #include <cstdint>
+
+#include "charset/AsciiRun.h"
 
 class DataBuffer;
 class HashConvert;
@@ -47,4 +50,6 @@ class TableEncoder {
   HashConvert* table_;
   // first byte | second byte << 8 | byte count << 16
   uint32_t* codes_ = nullptr;
+  // The units 0x80-0xFF that are not their own byte lie in this range.
+  ByteRange exceptions_ = kHighHalf;
 };
