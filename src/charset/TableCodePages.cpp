@@ -30,6 +30,11 @@ bool DecodeTableCodePage(uint32_t codePage, const uint8_t* bytes, uint32_t lengt
   return decoder->Decode(bytes, length, out);
 }
 
+uint32_t TableCodePageSettledLength(uint32_t codePage, const uint8_t* bytes, uint32_t length) {
+  const TableDecoder* decoder = TableRegistry::Decoder(codePage);
+  return decoder ? decoder->SettledLength(bytes, length) : 0;
+}
+
 bool EncodeTableCodePage(uint32_t codePage, const uint8_t* units, uint32_t length, DataBuffer& out) {
   if (!units || length == 0) return true;
   const TableEncoder* encoder = TableRegistry::Encoder(codePage);

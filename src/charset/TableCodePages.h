@@ -29,6 +29,14 @@ class DataBuffer;
 //     on its own, so a lone final lead byte is one unmappable byte.
 bool DecodeTableCodePage(uint32_t codePage, const uint8_t* bytes, uint32_t length, DataBuffer& out);
 
+// How many of `length` bytes of a table code page DecodeTableCodePage turns
+// into the same units whatever bytes follow them, so that a long text can be
+// decoded in pieces cut there: `length` on a single-byte page; on a
+// double-byte page, the bytes up to the first character that starts within
+// the last three (where a longer key may continue past the end). 0 for a
+// code page that is not a table code page.
+uint32_t TableCodePageSettledLength(uint32_t codePage, const uint8_t* bytes, uint32_t length);
+
 // UTF-16LE units (`length` counts bytes; `units` need not be aligned) to code
 // page bytes, one or two per unit (lead byte first).
 //   - no input: true, nothing appended;

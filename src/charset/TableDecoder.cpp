@@ -172,6 +172,21 @@ bool TableDecoder::Decode(const uint8_t* bytes, uint32_t length, DataBuffer& out
   return lookup_ ? DecodeFast<false>(bytes, length, out) : DecodeFast<true>(bytes, length, out);
 }
 
+// Walks the characters as DecodeDoubleByteReference does: the shortest key
+// that the table has, else the byte alone.
+uint32_t TableDecoder::SettledLength(const uint8_t* bytes, uint32_t length) const {
+  if (lookup_) return length;
+  constexpr uint32_t kLongestKey = 4;
+  uint8_t value[HashConvert::kMaxLength];
+  uint32_t i = 0;
+  while (length - i >= kLongestKey) {
+    uint32_t keyLength = 2;
+    while (keyLength <= kLongestKey && table_->Lookup(bytes + i, keyLength, value, nullptr) == 0) ++keyLength;
+    i += keyLength <= kLongestKey ? keyLength : 1;
+  }
+  return i;
+}
+
 bool TableDecoder::DecodeReference(const uint8_t* bytes, uint32_t length, DataBuffer& out) const {
   return lookup_ ? DecodeSingleByteReference(bytes, length, out)
                  : DecodeDoubleByteReference(bytes, length, out);

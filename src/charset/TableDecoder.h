@@ -47,6 +47,10 @@ class TableDecoder {
   // byte was unmappable.
   bool Decode(const uint8_t* bytes, uint32_t length, DataBuffer& out) const;
   bool DecodeReference(const uint8_t* bytes, uint32_t length, DataBuffer& out) const;
+  // How many of the bytes decode the same whatever follows them: all on a
+  // single-byte page; on a double-byte page, up to the first character that
+  // starts within the last three bytes, where a longer key could begin.
+  uint32_t SettledLength(const uint8_t* bytes, uint32_t length) const;
 
   bool HasFastPath() const { return fast_; }
 

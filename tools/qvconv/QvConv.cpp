@@ -11,6 +11,12 @@
 // pages (its result or its intermediate text would pass the library's
 // 2 GiB limit). The status is always the engine's own result: a route
 // through two stages, for example, reports only its second stage.
+//
+// The stateless conversions run in pieces (StreamConvert.h), so an input of
+// any size takes little memory; those from or to UTF-7 and ISO-2022 and
+// those to UTF-32 read the whole input first and keep the 2 GiB limit.
+// The hidden option --piece-bytes N sets the size of the pieces, so that
+// tests can cut small inputs at every position.
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
@@ -25,6 +31,7 @@
 #include <io.h>
 #endif
 
+#include "StreamConvert.h"
 #include "charset/EncodingConvert.h"
 #include "core/DataBuffer.h"
 #include "core/Memory.h"
@@ -49,6 +56,7 @@ struct Options {
   bool haveTo = false;
   const char* input = nullptr;
   const char* output = nullptr;
+  size_t pieceBytes = kDefaultPieceBytes;
 };
 
 int Fail(const std::string& message) {
@@ -79,6 +87,10 @@ bool ParseArguments(int argc, char** argv, Options& options) {
       bool& have = from ? options.haveFrom : options.haveTo;
       if (have || !ParseNumber(argv[++i], number)) return false;
       have = true;
+    } else if (std::strcmp(argv[i], "--piece-bytes") == 0) {
+      uint32_t bytes = 0;
+      if (i + 1 == argc || !ParseNumber(argv[++i], bytes)) return false;
+      options.pieceBytes = bytes;
     } else if (argv[i][0] == '-' && argv[i][1] != 0) {
       return false;  // an unknown option ("-" alone is not an option)
     } else {
@@ -157,14 +169,45 @@ bool WriteAll(std::FILE* stream, const DataBuffer& bytes) {
 
 std::string Name(const char* file, const char* standard) { return IsStandardStream(file) ? standard : file; }
 
-int Run(const Options& options) {
-  for (uint32_t page : {options.from, options.to}) {
-    if (!EncodingConvert::IsSupported(page)) {
-      return Fail("code page " + std::to_string(page) + " is not supported (qvconv --list shows those that are)");
-    }
+int ReportLoss(const Options& options) {
+  std::fprintf(stderr, "qvconv: the conversion from %u to %u lost or rejected some of the input\n",
+               static_cast<unsigned>(options.from), static_cast<unsigned>(options.to));
+  return kLossy;
+}
+
+// The conversion in pieces, written as it goes.
+int RunStreaming(const Options& options, std::FILE* in) {
+  std::FILE* out = OpenStream(options.output, true);
+  if (!out) {
+    CloseStream(in);
+    return Fail("cannot create " + Name(options.output, "stdout") + ": " + std::strerror(errno));
   }
-  std::FILE* in = OpenStream(options.input, false);
-  if (!in) return Fail("cannot open " + Name(options.input, "stdin") + ": " + std::strerror(errno));
+  const auto read = [in](uint8_t* into, size_t room, size_t& got) {
+    got = std::fread(into, 1, room, in);
+    return std::ferror(in) == 0;
+  };
+  const auto write = [out](const uint8_t* bytes, size_t length) {
+    return std::fwrite(bytes, 1, length, out) == length;
+  };
+  StreamResult result = StreamConvert(options.from, options.to, read, write, options.pieceBytes);
+  if (std::fflush(out) != 0 && result != StreamResult::kReadFailed) result = StreamResult::kWriteFailed;
+  CloseStream(in);
+  CloseStream(out);
+  switch (result) {
+    case StreamResult::kLossless:
+      return kLossless;
+    case StreamResult::kLossy:
+      return ReportLoss(options);
+    case StreamResult::kReadFailed:
+      return Fail("cannot read " + Name(options.input, "stdin"));
+    case StreamResult::kWriteFailed:
+      break;
+  }
+  return Fail("cannot write " + Name(options.output, "stdout"));
+}
+
+// The conversion of the whole input at once, which must fit the limit.
+int RunWhole(const Options& options, std::FILE* in) {
   std::vector<uint8_t> bytes;
   const ReadResult read = ReadAll(in, bytes);
   CloseStream(in);
@@ -194,12 +237,18 @@ int Run(const Options& options) {
   const bool written = WriteAll(out, converted);
   CloseStream(out);
   if (!written) return Fail("cannot write " + Name(options.output, "stdout"));
-  if (!lossless) {
-    std::fprintf(stderr, "qvconv: the conversion from %u to %u lost or rejected some of the input\n",
-                 static_cast<unsigned>(options.from), static_cast<unsigned>(options.to));
-    return kLossy;
+  return lossless ? kLossless : ReportLoss(options);
+}
+
+int Run(const Options& options) {
+  for (uint32_t page : {options.from, options.to}) {
+    if (!EncodingConvert::IsSupported(page)) {
+      return Fail("code page " + std::to_string(page) + " is not supported (qvconv --list shows those that are)");
+    }
   }
-  return kLossless;
+  std::FILE* in = OpenStream(options.input, false);
+  if (!in) return Fail("cannot open " + Name(options.input, "stdin") + ": " + std::strerror(errno));
+  return CanStream(options.from, options.to) ? RunStreaming(options, in) : RunWhole(options, in);
 }
 
 }  // namespace
