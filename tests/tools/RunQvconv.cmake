@@ -6,7 +6,8 @@
 #   -DOUTPUT=hex       the bytes it must write
 #   -DSTATUS=n         the exit status it must give
 #   -DMODE=m           file: INPUT and OUTPUT as file arguments;
-#                      stdin: through stdin and stdout; list: the listing
+#                      stdin: through stdin and stdout; list: the listing;
+#                      inplace: the input file is the output file too
 #   -DWORKDIR=dir      where the input and output files go
 # A non-zero status must come with a message on stderr, a zero one without.
 string(REPLACE "|" ";" emulator "${EMULATOR}")
@@ -30,6 +31,10 @@ file(REMOVE "${out}")
 
 if(MODE STREQUAL "file")
   execute_process(COMMAND ${emulator} "${QVCONV}" ${args} "${in}" "${out}"
+    RESULT_VARIABLE status ERROR_VARIABLE errors)
+elseif(MODE STREQUAL "inplace")
+  set(out "${in}")
+  execute_process(COMMAND ${emulator} "${QVCONV}" ${args} "${in}" "${in}"
     RESULT_VARIABLE status ERROR_VARIABLE errors)
 elseif(MODE STREQUAL "stdin")
   execute_process(COMMAND ${emulator} "${QVCONV}" ${args}

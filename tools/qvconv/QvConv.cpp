@@ -14,7 +14,8 @@
 //
 // The stateless conversions run in pieces (StreamConvert.h), so an input of
 // any size takes little memory; those from or to UTF-7 and ISO-2022 and
-// those to UTF-32 read the whole input first and keep the 2 GiB limit.
+// those to UTF-32 read the whole input first and keep the 2 GiB limit, as
+// does a conversion that writes over its own input file.
 // The hidden option --piece-bytes N sets the size of the pieces, so that
 // tests can cut small inputs at every position.
 #include <cerrno>
@@ -22,6 +23,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <new>
 #include <string>
 #include <vector>
@@ -240,6 +242,14 @@ int RunWhole(const Options& options, std::FILE* in) {
   return lossless ? kLossless : ReportLoss(options);
 }
 
+// Whether the output file is the input file itself: that conversion must
+// read all the input before opening the output empties it.
+bool WritesOverInput(const Options& options) {
+  if (IsStandardStream(options.input) || IsStandardStream(options.output)) return false;
+  std::error_code error;
+  return std::filesystem::equivalent(options.input, options.output, error);
+}
+
 int Run(const Options& options) {
   for (uint32_t page : {options.from, options.to}) {
     if (!EncodingConvert::IsSupported(page)) {
@@ -248,7 +258,8 @@ int Run(const Options& options) {
   }
   std::FILE* in = OpenStream(options.input, false);
   if (!in) return Fail("cannot open " + Name(options.input, "stdin") + ": " + std::strerror(errno));
-  return CanStream(options.from, options.to) ? RunStreaming(options, in) : RunWhole(options, in);
+  const bool streams = CanStream(options.from, options.to) && !WritesOverInput(options);
+  return streams ? RunStreaming(options, in) : RunWhole(options, in);
 }
 
 }  // namespace
