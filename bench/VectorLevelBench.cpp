@@ -69,8 +69,7 @@ void AtLevel(benchmark::State& state, const Route& route, VectorLevel level) {
 }
 
 std::string Register(const Route& route, VectorLevel level) {
-  static const char* const kNames[kVectorLevels] = {"scalar", "sse2", "avx2"};
-  const std::string name = route.label + "/" + kNames[static_cast<uint32_t>(level)];
+  const std::string name = route.label + "/" + VectorLevelName(level);
   benchmark::RegisterBenchmark(name.c_str(), [&route, level](benchmark::State& state) {
     AtLevel(state, route, level);
   })->Unit(benchmark::kMicrosecond);

@@ -144,13 +144,16 @@ QV_KERNEL_AVX2 QV_FLATTEN uint32_t NarrowAsciiAvx2(const uint8_t* units, uint32_
 constexpr AsciiRunKernels kByLevel[kVectorLevels] = {
     {WidenAsciiScalar, NarrowAsciiScalar},
     {WidenAsciiSse2, NarrowAsciiSse2},
+    {WidenAsciiSse2, NarrowAsciiSse2},
+    {WidenAsciiSse2, NarrowAsciiSse2},
+    {WidenAsciiAvx2, NarrowAsciiAvx2},
     {WidenAsciiAvx2, NarrowAsciiAvx2},
 };
 #else
 constexpr AsciiRunKernels kByLevel[kVectorLevels] = {
-    {WidenAsciiScalar, NarrowAsciiScalar},
-    {WidenAsciiScalar, NarrowAsciiScalar},
-    {WidenAsciiScalar, NarrowAsciiScalar},
+    {WidenAsciiScalar, NarrowAsciiScalar}, {WidenAsciiScalar, NarrowAsciiScalar},
+    {WidenAsciiScalar, NarrowAsciiScalar}, {WidenAsciiScalar, NarrowAsciiScalar},
+    {WidenAsciiScalar, NarrowAsciiScalar}, {WidenAsciiScalar, NarrowAsciiScalar},
 };
 #endif
 

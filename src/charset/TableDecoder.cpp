@@ -100,9 +100,11 @@ QV_KERNEL_AVX2 QV_FLATTEN uint32_t WidenNearIdentityAvx2(const uint8_t* bytes, u
 }
 
 // No such step without vectors: the byte loop of DecodeFast does it.
-constexpr NearIdentityKernel kNearIdentity[kVectorLevels] = {nullptr, WidenNearIdentitySse2, WidenNearIdentityAvx2};
+constexpr NearIdentityKernel kNearIdentity[kVectorLevels] = {
+    nullptr, WidenNearIdentitySse2, WidenNearIdentitySse2, WidenNearIdentitySse2, WidenNearIdentityAvx2,
+    WidenNearIdentityAvx2};
 #else
-constexpr NearIdentityKernel kNearIdentity[kVectorLevels] = {nullptr, nullptr, nullptr};
+constexpr NearIdentityKernel kNearIdentity[kVectorLevels] = {};
 #endif
 
 }  // namespace

@@ -387,13 +387,16 @@ QV_KERNEL_AVX2 QV_FLATTEN bool Utf16ToUtf8Avx2(const uint8_t* units, uint32_t le
 constexpr Routes kByLevel[kVectorLevels] = {
     {Utf8ToUtf16Scalar, Utf16ToUtf8Scalar},
     {Utf8ToUtf16Sse2, Utf16ToUtf8Sse2},
+    {Utf8ToUtf16Sse2, Utf16ToUtf8Sse2},
+    {Utf8ToUtf16Sse2, Utf16ToUtf8Sse2},
+    {Utf8ToUtf16Avx2, Utf16ToUtf8Avx2},
     {Utf8ToUtf16Avx2, Utf16ToUtf8Avx2},
 };
 #else
 constexpr Routes kByLevel[kVectorLevels] = {
-    {Utf8ToUtf16Scalar, Utf16ToUtf8Scalar},
-    {Utf8ToUtf16Scalar, Utf16ToUtf8Scalar},
-    {Utf8ToUtf16Scalar, Utf16ToUtf8Scalar},
+    {Utf8ToUtf16Scalar, Utf16ToUtf8Scalar}, {Utf8ToUtf16Scalar, Utf16ToUtf8Scalar},
+    {Utf8ToUtf16Scalar, Utf16ToUtf8Scalar}, {Utf8ToUtf16Scalar, Utf16ToUtf8Scalar},
+    {Utf8ToUtf16Scalar, Utf16ToUtf8Scalar}, {Utf8ToUtf16Scalar, Utf16ToUtf8Scalar},
 };
 #endif
 

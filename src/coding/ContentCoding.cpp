@@ -567,9 +567,11 @@ bool DecodeQpScalar(const uint8_t* in, size_t n, TextCursor& area) { return Deco
 QV_KERNEL_SSE2 QV_FLATTEN bool DecodeQpSse2(const uint8_t* in, size_t n, TextCursor& area) {
   return DecodeQpWith<QpSse2Block>(in, n, area);
 }
-constexpr QpDecoder kQpDecoders[kVectorLevels] = {DecodeQpScalar, DecodeQpSse2, DecodeQpSse2};
+constexpr QpDecoder kQpDecoders[kVectorLevels] = {DecodeQpScalar, DecodeQpSse2, DecodeQpSse2,
+                                                       DecodeQpSse2,   DecodeQpSse2, DecodeQpSse2};
 #else
-constexpr QpDecoder kQpDecoders[kVectorLevels] = {DecodeQpScalar, DecodeQpScalar, DecodeQpScalar};
+constexpr QpDecoder kQpDecoders[kVectorLevels] = {DecodeQpScalar, DecodeQpScalar, DecodeQpScalar,
+                                                       DecodeQpScalar, DecodeQpScalar, DecodeQpScalar};
 #endif
 
 bool DecodeQp(const uint8_t* in, size_t n, TextCursor& area) { return ForActiveLevel(kQpDecoders)(in, n, area); }

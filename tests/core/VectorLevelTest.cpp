@@ -12,8 +12,18 @@ namespace {
 TEST(VectorLevelTest, DetectionAgreesWithTheCompilersFeatureTest) {
   __builtin_cpu_init();
   VectorLevel expected = VectorLevel::kScalar;
-  if (__builtin_cpu_supports("sse2")) expected = VectorLevel::kSse2;
-  if (__builtin_cpu_supports("sse2") && __builtin_cpu_supports("avx2")) expected = VectorLevel::kAvx2;
+  // Each level needs every one below it too, as the detection does.
+  const bool next[] = {
+      __builtin_cpu_supports("sse2") != 0,
+      __builtin_cpu_supports("ssse3") != 0,
+      __builtin_cpu_supports("sse4.1") != 0,
+      __builtin_cpu_supports("avx2") != 0,
+      __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl"),
+  };
+  for (const bool has : next) {
+    if (!has) break;
+    expected = static_cast<VectorLevel>(static_cast<uint32_t>(expected) + 1);
+  }
   EXPECT_EQ(DetectedVectorLevel(), expected);
 }
 #endif

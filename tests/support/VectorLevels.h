@@ -23,8 +23,7 @@ inline std::vector<VectorLevel> AvailableVectorLevels() {
 }
 
 inline std::string VectorLevelName(const testing::TestParamInfo<VectorLevel>& info) {
-  static const char* const kNames[kVectorLevels] = {"Scalar", "Sse2", "Avx2"};
-  return kNames[static_cast<uint32_t>(info.param)];
+  return ::VectorLevelName(info.param);
 }
 
 class VectorLevelFixture : public testing::TestWithParam<VectorLevel> {
