@@ -5,8 +5,11 @@
 //   ICU u_strFromUTF8 / u_strToUTF8                       (bar 1.0)
 //   ICU ucnv_toUChars / ucnv_fromUChars with "UTF-8"      (bar 1.0)
 //   glibc iconv "UTF-8" <-> "UTF-16LE"                    (bar 2.0)
+//   simdutf convert_utf8_to_utf16le / convert_utf16le_to_utf8, the
+//   validating forms, in each implementation of SimdutfReference.h (bar 1.0)
 // so ours has to be at least as fast as the faster ICU function. The
-// references write into a block allocated before the timing; ours appends
+// references write into a block from the library's allocator (QvBlock.h)
+// allocated before the timing; ours appends
 // to a DataBuffer that one conversion before the timing has grown, and that
 // is cleared (its block kept) between iterations. The size
 // named is that of the UTF-16 text. After the run a summary prints, per
@@ -18,12 +21,16 @@
 #include <unicode/ustring.h>
 
 #include <cstring>
+#include <functional>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "CharsetSamples.h"
+#include "QvBlock.h"
 #include "RatioReporter.h"
+#include "SimdutfReference.h"
 #include "charset/EncodingConvert.h"
 #include "core/DataBuffer.h"
 
@@ -81,8 +88,8 @@ void Ours(benchmark::State& state, const Text& text, Direction direction) {
 }
 
 void IcuStrings(benchmark::State& state, const Text& text, Direction direction) {
-  std::vector<UChar> units(text.utf8.size() + 1);
-  std::vector<char> bytes(text.utf16.size() * 3 + 1);
+  QvBlock<UChar> units(text.utf8.size() + 1);
+  QvBlock<char> bytes(text.utf16.size() * 3 + 1);
   for (auto _ : state) {
     UErrorCode status = U_ZERO_ERROR;
     int32_t written = 0;
@@ -102,8 +109,8 @@ void IcuStrings(benchmark::State& state, const Text& text, Direction direction) 
 void IcuConverter(benchmark::State& state, const Text& text, Direction direction) {
   UErrorCode status = U_ZERO_ERROR;
   UConverter* utf8 = ucnv_open("UTF-8", &status);
-  std::vector<UChar> units(text.utf8.size() + 1);
-  std::vector<char> bytes(text.utf16.size() * 3 + 1);
+  QvBlock<UChar> units(text.utf8.size() + 1);
+  QvBlock<char> bytes(text.utf16.size() * 3 + 1);
   for (auto _ : state) {
     status = U_ZERO_ERROR;
     int32_t written;
@@ -127,7 +134,7 @@ void Iconv(benchmark::State& state, const Text& text, Direction direction) {
   iconv_t cd = fromUtf8 ? iconv_open("UTF-16LE", "UTF-8") : iconv_open("UTF-8", "UTF-16LE");
   std::vector<char> in(InputBytes(text, direction));
   std::memcpy(in.data(), fromUtf8 ? static_cast<const void*>(text.utf8.data()) : text.utf16.data(), in.size());
-  std::vector<char> out(text.utf16.size() * 3 + 4);
+  QvBlock<char> out(text.utf16.size() * 3 + 4);
   for (auto _ : state) {
     char* from = in.data();
     size_t fromLeft = in.size();
@@ -140,13 +147,36 @@ void Iconv(benchmark::State& state, const Text& text, Direction direction) {
   CountBytes(state, text, direction);
 }
 
+// The simdutf implementation's validating conversion; a result of 0 (an
+// input it rejects) ends the benchmark with an error rather than a time.
+void Simdutf(benchmark::State& state, const Text& text, Direction direction,
+             const simdutf::implementation& simdutf) {
+  QvBlock<char16_t> units(text.utf8.size() + 1);
+  QvBlock<char> bytes(text.utf16.size() * 3 + 1);
+  const size_t expected = direction == Direction::kFromUtf8 ? text.utf16.size() : text.utf8.size();
+  for (auto _ : state) {
+    const size_t written = direction == Direction::kFromUtf8
+                               ? simdutf.convert_utf8_to_utf16le(text.utf8.data(), text.utf8.size(), units.data())
+                               : simdutf.convert_utf16le_to_utf8(text.utf16.data(), text.utf16.size(), bytes.data());
+    if (written != expected) {
+      state.SkipWithError("simdutf did not convert the whole text");
+      break;
+    }
+    benchmark::DoNotOptimize(written);
+    benchmark::ClobberMemory();
+  }
+  CountBytes(state, text, direction);
+}
+
 using Measure = void (*)(benchmark::State&, const Text&, Direction);
 
-std::string Add(const std::string& name, Measure measure, const Text& text, Direction direction) {
-  benchmark::RegisterBenchmark(name.c_str(), [measure, &text, direction](benchmark::State& state) {
-    measure(state, text, direction);
-  })->Unit(benchmark::kMillisecond);
+std::string Add(const std::string& name, std::function<void(benchmark::State&)> measure) {
+  benchmark::RegisterBenchmark(name.c_str(), std::move(measure))->Unit(benchmark::kMillisecond);
   return name;
+}
+
+std::string Add(const std::string& name, Measure measure, const Text& text, Direction direction) {
+  return Add(name, [measure, &text, direction](benchmark::State& state) { measure(state, text, direction); });
 }
 
 void AddComparisons(RatioReporter& reporter, const Text& text, Direction direction) {
@@ -156,6 +186,12 @@ void AddComparisons(RatioReporter& reporter, const Text& text, Direction directi
   reporter.AddPair(ours, Add(prefix + "icu_ustring", IcuStrings, text, direction), 1.0);
   reporter.AddPair(ours, Add(prefix + "icu_ucnv", IcuConverter, text, direction), 1.0);
   reporter.AddPair(ours, Add(prefix + "iconv", Iconv, text, direction), 2.0);
+  for (const SimdutfReference& simdutf : SimdutfReferences()) {
+    const simdutf::implementation& implementation = *simdutf.implementation;
+    reporter.AddPair(ours, Add(prefix + simdutf.label, [&text, direction, &implementation](benchmark::State& state) {
+                       Simdutf(state, text, direction, implementation);
+                     }), 1.0);
+  }
 }
 
 }  // namespace
@@ -166,6 +202,7 @@ int main(int argc, char** argv) {
 
   constexpr size_t kMiB = 1024 * 1024;
   std::vector<std::unique_ptr<Text>> texts;
+  PrintSimdutfReferences(std::cout);
   RatioReporter reporter;
   for (size_t size : {1 * kMiB, 64 * kMiB}) {
     for (Script script : {Script::kEnglish, Script::kEuropean, Script::kJapanese}) {
