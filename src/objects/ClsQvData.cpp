@@ -7,6 +7,7 @@
 #include "charset/StringBufferUtf16.h"
 #include "coding/ContentCoding.h"
 #include "core/Memory.h"
+#include "QuorvelVersion.h"
 #include "objects/Utf8Log.h"
 #include "objects/VariantBytes.h"
 #include "platform/FileAccess.h"
@@ -85,7 +86,7 @@ int32_t ClsQvData::GetLongBigEndian(int32_t index) const {
 
 namespace {
 
-constexpr char kVersion[] = "2.6.0";
+constexpr char kVersion[] = QV_VERSION_SHORT_TEXT;
 constexpr int32_t kQuotedPrintableLineLength = 72;
 
 // The BSTR's text in the ANSI code page.

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include "ComTestSupport.h"
+#include "QuorvelVersion.h"
 
 namespace {
 
@@ -23,7 +24,10 @@ class ResourcesTest : public ::testing::Test {
   HMODULE module_ = nullptr;
 };
 
-TEST_F(ResourcesTest, FileAndProductVersionAre2600) {
+// The four numbers of the VERSION file, in both fixed fields.
+TEST_F(ResourcesTest, FileAndProductVersionAreTheReleaseVersion) {
+  constexpr DWORD kMost = MAKELONG(QV_VERSION_MINOR, QV_VERSION_MAJOR);
+  constexpr DWORD kLeast = MAKELONG(QV_VERSION_TWEAK, QV_VERSION_PATCH);
   DWORD ignored = 0;
   const DWORD size = GetFileVersionInfoSizeW(comtest::DllPath().c_str(), &ignored);
   ASSERT_GT(size, 0u);
@@ -32,10 +36,10 @@ TEST_F(ResourcesTest, FileAndProductVersionAre2600) {
   VS_FIXEDFILEINFO* info = nullptr;
   UINT length = 0;
   ASSERT_TRUE(VerQueryValueW(block.data(), L"\\", reinterpret_cast<void**>(&info), &length));
-  EXPECT_EQ(info->dwFileVersionMS, 0x00020006u);
-  EXPECT_EQ(info->dwFileVersionLS, 0u);
-  EXPECT_EQ(info->dwProductVersionMS, 0x00020006u);
-  EXPECT_EQ(info->dwProductVersionLS, 0u);
+  EXPECT_EQ(info->dwFileVersionMS, kMost);
+  EXPECT_EQ(info->dwFileVersionLS, kLeast);
+  EXPECT_EQ(info->dwProductVersionMS, kMost);
+  EXPECT_EQ(info->dwProductVersionLS, kLeast);
 }
 
 TEST_F(ResourcesTest, StringTableNamesTheProject) {
