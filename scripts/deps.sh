@@ -6,6 +6,7 @@ QV_PACKAGES=(
   cmake ninja-build pkg-config dpkg-dev
   wine wine32:i386 wine64 libwine-dev
   g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix mingw-w64-tools
+  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
   libsqlite3-dev libbz2-dev googletest libgtest-dev libbenchmark-dev
   libssl-dev libicu-dev locales python3
   chromium curl

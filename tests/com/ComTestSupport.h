@@ -95,4 +95,14 @@ struct ClassFacts {
 extern const ClassFacts kClasses[6];
 extern const wchar_t kLibid[];
 
+// The type library's platform, which a 64-bit module's library must give
+// so that 64-bit clients find it: its SYSKIND and its registry key name.
+#ifdef _WIN64
+inline constexpr SYSKIND kModuleSyskind = SYS_WIN64;
+inline constexpr wchar_t kModulePlatformKey[] = L"win64";
+#else
+inline constexpr SYSKIND kModuleSyskind = SYS_WIN32;
+inline constexpr wchar_t kModulePlatformKey[] = L"win32";
+#endif
+
 }  // namespace comtest

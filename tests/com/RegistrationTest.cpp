@@ -111,7 +111,7 @@ TEST_F(RegistrationTest, TypeLibraryIsRegisteredWithTheModuleFolderAsHelpFolder)
   const std::wstring& module = comtest::DllPath();
   const Snapshot entries = comtest::RegistrySnapshot(key);
   EXPECT_EQ(entries.at(L""), L"Quorvel Util 3.0.0");
-  EXPECT_EQ(entries.at(L"409\\win32"), module);
+  EXPECT_EQ(entries.at(std::wstring(L"409\\") + comtest::kModulePlatformKey), module);
   EXPECT_EQ(entries.at(L"HELPDIR"), module.substr(0, module.find_last_of(L'\\')));
   for (const ClassFacts& c : comtest::kClasses) {
     EXPECT_TRUE(comtest::ClassesKeyExists(InterfaceKey(c)))

@@ -223,7 +223,7 @@ TEST_F(TypeLibraryTest, LibraryNameIdentifierVersionAndHelpString) {
   EXPECT_EQ(attributes->wMajorVerNum, 1);
   EXPECT_EQ(attributes->wMinorVerNum, 0);
   EXPECT_EQ(attributes->lcid, 1033u);
-  EXPECT_EQ(attributes->syskind, SYS_WIN32);
+  EXPECT_EQ(attributes->syskind, comtest::kModuleSyskind);
   library_->ReleaseTLibAttr(attributes);
   EXPECT_EQ(library_->GetTypeInfoCount(), 12u) << "six interfaces and six classes";
 }

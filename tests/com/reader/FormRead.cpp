@@ -88,7 +88,8 @@ int main(int argc, char** argv) {
   CoInitialize(nullptr);
   HMODULE dll = LoadLibraryA(argv[1]);
   auto getClassObject =
-      dll ? reinterpret_cast<GetClassObjectFunction>(GetProcAddress(dll, "DllGetClassObject")) : nullptr;
+      dll ? reinterpret_cast<GetClassObjectFunction>(reinterpret_cast<void*>(GetProcAddress(dll, "DllGetClassObject")))
+          : nullptr;
   IClassFactory* factory = nullptr;
   if (getClassObject == nullptr ||
       FAILED(getClassObject(CLSID_MbRequest, IID_IClassFactory, reinterpret_cast<void**>(&factory)))) {
