@@ -180,7 +180,13 @@ other.Company = "quorvel tour"
 other.AppName = "DEMO"
 Show "written by one object, read by another: " & other.GetAppSetting("Greeting") & ", Visits " & other.GetAppSetting("Visits")
 Show "they live in the registry, HKEY_LOCAL_MACHINE\Software\" & prefs.Company & "\" & prefs.AppName & ":"
-Show "  RegRead of Greeting there: " & CreateObject("WScript.Shell").RegRead("HKLM\Software\Quorvel Tour\Demo\Greeting")
+' In the 32-bit registry view, whichever DLL a host loads: a 64-bit host
+' (this script's, when PROCESSOR_ARCHITECTURE is not x86) sees that view's
+' Software key below Wow6432Node.
+Set shell = CreateObject("WScript.Shell")
+software = "HKLM\Software\"
+If shell.Environment("Process")("PROCESSOR_ARCHITECTURE") <> "x86" Then software = "HKLM\Software\Wow6432Node\"
+Show "  RegRead of Greeting there (" & software & "): " & shell.RegRead(software & "Quorvel Tour\Demo\Greeting")
 Show "a setting never written reads as """ & other.GetAppSetting("Never") & """"
 
 WScript.Echo "MbRequest: the fields of a posted form"

@@ -27,11 +27,12 @@ struct RawValue {
   Bytes bytes;
 };
 
-// The value as the registry holds it, asked with the platform's own call.
-RawValue QueryA(const std::string& path, const char* name) {
+// The value as the registry holds it, asked with the platform's own call
+// in a registry view (by default the one the library uses).
+RawValue QueryA(const std::string& path, const char* name, REGSAM view = qvtest::kLibraryView) {
   RawValue value;
   ScopedHkey key;
-  value.result = RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_QUERY_VALUE, key.Receive());
+  value.result = RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_QUERY_VALUE | view, key.Receive());
   if (value.result != ERROR_SUCCESS) return value;
   DWORD size = 0;
   value.result = RegQueryValueExA(key.Get(), name, nullptr, &value.type, nullptr, &size);
@@ -96,6 +97,20 @@ TEST_F(AppSettingsComTest, SettingsAreAnsiStringsUnderTheCompanyAndApplication) 
   EXPECT_STREQ(read.Get(), L"caf\u00E9 au lait");
 }
 
+#ifdef _WIN64
+// The 64-bit DLL keeps its settings where the 32-bit one does, in the
+// 32-bit view (HKLM\Software\Wow6432Node to a 64-bit program), and leaves
+// the 64-bit view's HKLM\Software alone.
+TEST_F(AppSettingsComTest, The64BitDllKeepsItsSettingsInThe32BitView) {
+  Set(L"Greeting", L"shared");
+  EXPECT_EQ(QueryA(scope_.Path("Tour"), "Greeting", KEY_WOW64_32KEY).bytes, Terminated("shared"));
+  EXPECT_EQ(QueryA("Software\\Wow6432Node\\" + scope_.Company() + "\\Tour", "Greeting", KEY_WOW64_64KEY).bytes,
+            Terminated("shared"));
+  EXPECT_EQ(QueryA(scope_.Path("Tour"), "Greeting", KEY_WOW64_64KEY).result, ERROR_FILE_NOT_FOUND)
+      << "nothing lands in the 64-bit view";
+}
+#endif
+
 TEST_F(AppSettingsComTest, KeyNamesAreTrimmedValuesAreNot) {
   Set(L" \t Padded\r\n", L"  spaced  ");
   EXPECT_EQ(QueryA(scope_.Path("Tour"), "Padded").bytes, Terminated("  spaced  "));
@@ -115,7 +130,8 @@ TEST_F(AppSettingsComTest, ReadingANeverSetSettingMakesTheKeys) {
 // text. 0x00434241 is stored as 41 42 43 00.
 TEST_F(AppSettingsComTest, APlantedDwordReadsAsItsBytesUpToTheFirstZero) {
   ScopedHkey key;
-  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, scope_.Path("Tour").c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, scope_.Path("Tour").c_str(), 0, nullptr, 0,
+                            KEY_ALL_ACCESS | qvtest::kLibraryView, nullptr,
                             key.Receive(), nullptr),
             ERROR_SUCCESS);
   const DWORD letters = 0x00434241, full = 0x44434241, seven = 7;
@@ -136,7 +152,8 @@ TEST_F(AppSettingsComTest, EmptyNamesStoreDirectlyUnderSoftware) {
   EXPECT_EQ(QueryA("Software", (scope_.Company() + "_AtTheTop").c_str()).bytes, Terminated("top"));
   EXPECT_EQ(Get(name.c_str()), L"top");
   ScopedHkey software;
-  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"Software", 0, KEY_SET_VALUE, software.Receive()), ERROR_SUCCESS);
+  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"Software", 0, KEY_SET_VALUE | qvtest::kLibraryView,
+                          software.Receive()), ERROR_SUCCESS);
   RegDeleteValueW(software.Get(), name.c_str());
 }
 

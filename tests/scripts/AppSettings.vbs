@@ -18,15 +18,19 @@ count = 42
 writer.SetAppSetting "Count", count
 WScript.Echo "a number is stored as text: " & reader.GetAppSetting("Count") & " (" & TypeName(reader.GetAppSetting("Count")) & ")"
 
+' AppSettings keeps its keys in the 32-bit registry view, in both builds;
+' a 64-bit script host sees that view's Software key below Wow6432Node.
 Set shell = CreateObject("WScript.Shell")
-WScript.Echo "RegRead of the value: " & shell.RegRead("HKLM\Software\QvScenario\Vbs\Greeting")
-shell.RegWrite "HKLM\Software\QvScenario\Vbs\Planted", 4276803, "REG_DWORD"
+software = "HKLM\Software\"
+If shell.Environment("Process")("PROCESSOR_ARCHITECTURE") <> "x86" Then software = "HKLM\Software\Wow6432Node\"
+WScript.Echo "RegRead of the value: " & shell.RegRead(software & "QvScenario\Vbs\Greeting")
+shell.RegWrite software & "QvScenario\Vbs\Planted", 4276803, "REG_DWORD"
 WScript.Echo "a DWORD planted as &H414243 reads as its bytes: " & reader.GetAppSetting("Planted")
 
 writer.Company = ""
 writer.AppName = "QvScenarioTop"
 writer.SetAppSetting "Where", "under Software"
-WScript.Echo "empty Company: " & shell.RegRead("HKLM\Software\QvScenarioTop\Where")
+WScript.Echo "empty Company: " & shell.RegRead(software & "QvScenarioTop\Where")
 
 On Error Resume Next
 writer.SetAppSetting Null, "x"

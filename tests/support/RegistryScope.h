@@ -28,6 +28,13 @@
 
 namespace qvtest {
 
+#ifdef _WIN32
+// The registry view the library keeps its keys in on both Windows builds:
+// the 32-bit one (see src/os/win32/Registry.cpp). Tests that look at the
+// registry with the platform's own calls ask for it too.
+inline constexpr REGSAM kLibraryView = KEY_WOW64_32KEY;
+#endif
+
 class RegistryScope {
  public:
   RegistryScope() : saved_(qv::os::RegistryTestHooks()) {
@@ -68,7 +75,7 @@ class RegistryScope {
     ACL empty;
     InitializeAcl(&empty, sizeof empty, ACL_REVISION);
     HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS | kLibraryView, nullptr, &key,
                               nullptr),
               ERROR_SUCCESS);
     RegCloseKey(key);
@@ -118,7 +125,7 @@ class RegistryScope {
   // The owner may always change a key's DACL; a null one allows everything.
   static void SetDacl(const std::string& path, ACL* dacl) {
     HKEY key = nullptr;
-    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, WRITE_DAC, &key), ERROR_SUCCESS) << path;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, WRITE_DAC | kLibraryView, &key), ERROR_SUCCESS) << path;
     SECURITY_DESCRIPTOR descriptor;
     InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION);
     SetSecurityDescriptorDacl(&descriptor, TRUE, dacl, FALSE);

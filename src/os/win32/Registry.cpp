@@ -2,6 +2,14 @@
 // functions. Each call answers the function's own result; nothing is
 // translated, and the registry serialises every call by itself, so a
 // transaction scope has nothing to do.
+//
+// One registry view for both builds: every key is opened, created and
+// deleted in the 32-bit view (KEY_WOW64_32KEY). On 64-bit Windows,
+// HKLM\Software is kept twice, and a 32-bit process sees only the
+// Wow6432Node copy; so the 64-bit DLL reads and writes the settings that the
+// 32-bit DLL, and the scripts of 32-bit hosts, keep there. A 32-bit process
+// already has that view (and 32-bit Windows ignores the flag); keys that are
+// not redirected, HKCU\Software among them, are the same in both views.
 #include "os/Registry.h"
 
 #include <windows.h>
@@ -9,6 +17,8 @@
 namespace qv::os {
 
 namespace {
+
+constexpr REGSAM kView = KEY_WOW64_32KEY;
 
 HKEY AsHkey(RegistryKey key) { return reinterpret_cast<HKEY>(key); }
 
@@ -22,18 +32,22 @@ RegistryKey RegistryRootKey(RegistryRoot root) {
 
 uint32_t OpenRegistryKey(RegistryKey parent, const char* subkey, uint32_t access, RegistryKey& key) {
   HKEY opened = nullptr;
-  const LONG result = ::RegOpenKeyExA(AsHkey(parent), subkey, 0, access, &opened);
+  const LONG result = ::RegOpenKeyExA(AsHkey(parent), subkey, 0, access | kView, &opened);
   if (result == ERROR_SUCCESS) key = FromHkey(opened);
   return static_cast<uint32_t>(result);
 }
 
 uint32_t CreateRegistryKey(RegistryKey parent, const char* subkey, uint32_t access, RegistryKey& key,
                            bool* created) {
+  // NOTE: the registry refuses a leading "\" with 161, but Wine's 64-bit
+  // RegCreateKeyExA with KEY_WOW64_32KEY creates the key below it instead;
+  // refused here, so both builds answer as Windows does.
+  if (subkey != nullptr && subkey[0] == '\\') return kErrorBadPathname;
   HKEY opened = nullptr;
   DWORD disposition = 0;
   char emptyClass[] = "";
   const LONG result = ::RegCreateKeyExA(AsHkey(parent), subkey, 0, emptyClass, REG_OPTION_NON_VOLATILE,
-                                        access, nullptr, &opened, &disposition);
+                                        access | kView, nullptr, &opened, &disposition);
   if (result != ERROR_SUCCESS) return static_cast<uint32_t>(result);
   key = FromHkey(opened);
   if (created != nullptr) *created = disposition == REG_CREATED_NEW_KEY;
@@ -72,7 +86,16 @@ uint32_t DeleteRegistryValue(RegistryKey key, const char* name) {
 uint32_t DeleteRegistryTree(RegistryKey parent, const char* subkey) {
   // RegDeleteTreeA with an empty name would empty the parent instead.
   if (subkey == nullptr || *subkey == 0) return kErrorBadPathname;
-  return static_cast<uint32_t>(::RegDeleteTreeA(AsHkey(parent), subkey));
+  // NOTE: RegDeleteTreeA takes no view: given a predefined parent it would
+  // look in the process's own view. So the key is opened in ours, emptied
+  // through that handle, and deleted by name in our view.
+  HKEY key = nullptr;
+  LONG result = ::RegOpenKeyExA(AsHkey(parent), subkey, 0, KEY_READ | KEY_SET_VALUE | DELETE | kView, &key);
+  if (result != ERROR_SUCCESS) return static_cast<uint32_t>(result);
+  result = ::RegDeleteTreeA(key, nullptr);
+  CloseRegistryKey(FromHkey(key));
+  if (result == ERROR_SUCCESS) result = ::RegDeleteKeyExA(AsHkey(parent), subkey, kView, 0);
+  return static_cast<uint32_t>(result);
 }
 
 uint32_t EnumRegistryKey(RegistryKey key, uint32_t index, std::string& name) {
