@@ -1,0 +1,168 @@
+# What `cmake --install` puts under the prefix on Linux, as a C++ library is
+# installed:
+#   include/quorvel/<layer>/*.h        the public headers (see below)
+#   <libdir>/libquorvel.a              every layer below the COM boundary
+#   <libdir>/cmake/Quorvel/            find_package(Quorvel): Quorvel::quorvel
+#   <libdir>/pkgconfig/quorvel.pc      pkg-config, with what static linking needs
+#   bin/qvconv, bin/qvreg              the tools
+#   share/man/man1/qvconv.1, qvreg.1   their manual pages
+#
+# The public headers are the objects layer's (the classes a program uses)
+# and the conversion engine's entry (EncodingConvert, CodePages), together
+# with every header they include, followed through the layers. They keep
+# their layer folders, so the library's own `#include "core/..."` lines work
+# unchanged from include/quorvel, the one include directory a consumer
+# needs, just as they do from the build tree's layer views.
+#
+# The library's link dependencies are read from the layers' targets, not
+# listed again here: each one must have a row in qv_dependency (how a
+# consumer finds it), and configuring stops when a layer gains one that has
+# none.
+
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+# The release version, four numbers (2.6.0.0), read where it is kept today:
+# the version resource of the DLL.
+function(qv_release_version out)
+  file(STRINGS ${QV_SRC}/com/QuorvelUtil.rc line REGEX "^[ \t]*FILEVERSION[ \t]" LIMIT_COUNT 1)
+  if(NOT line MATCHES "FILEVERSION[ \t]+([0-9]+),([0-9]+),([0-9]+),([0-9]+)")
+    message(FATAL_ERROR "no FILEVERSION a,b,c,d in src/com/QuorvelUtil.rc")
+  endif()
+  set(${out} "${CMAKE_MATCH_1}.${CMAKE_MATCH_2}.${CMAKE_MATCH_3}.${CMAKE_MATCH_4}" PARENT_SCOPE)
+endfunction()
+
+# The headers reached from `roots` (paths relative to src/) through their
+# `#include "dir/name.h"` lines, relative to src/, sorted. An include that
+# names no file under src/ stops configuring: an installed header could not
+# find it either. Editing any of them configures again.
+function(qv_header_closure out)
+  set(pending ${ARGN})
+  set(found "")
+  while(pending)
+    list(POP_FRONT pending header)
+    if(header IN_LIST found)
+      continue()
+    endif()
+    if(NOT EXISTS ${QV_SRC}/${header})
+      message(FATAL_ERROR "a public header includes \"${header}\", which is not under src/")
+    endif()
+    list(APPEND found ${header})
+    file(STRINGS ${QV_SRC}/${header} includes REGEX "^[ \t]*#[ \t]*include[ \t]+\"")
+    foreach(line IN LISTS includes)
+      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]+\"([^\"]+)\".*" "\\1" included "${line}")
+      list(APPEND pending ${included})
+    endforeach()
+  endwhile()
+  list(SORT found)
+  list(TRANSFORM found PREPEND ${QV_SRC}/ OUTPUT_VARIABLE absolute)
+  set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${absolute})
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+# How a consumer finds one link dependency of the library: the imported
+# target the layers link, the CMake package that makes it, and the
+# pkg-config module (Requires.private) or linker flag (Libs.private) for it.
+set(qv_dependency_rows
+  "SQLite::SQLite3|SQLite3|sqlite3|"
+  "BZip2::BZip2|BZip2||-lbz2"
+  "Threads::Threads|Threads||-pthread")
+
+# The targets and flags that the layers gathered into `quorvel` link, other
+# than those layers themselves, in link order.
+function(qv_link_dependencies out)
+  get_target_property(layers quorvel LINK_LIBRARIES)
+  set(pending ${layers})
+  set(seen "")
+  set(external "")
+  while(pending)
+    list(POP_FRONT pending item)
+    if(item IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen ${item})
+    if(item IN_LIST layers)
+      get_target_property(links ${item} INTERFACE_LINK_LIBRARIES)
+      if(links)
+        list(APPEND pending ${links})
+      endif()
+    else()
+      list(APPEND external ${item})
+    endif()
+  endwhile()
+  set(${out} ${external} PARENT_SCOPE)
+endfunction()
+
+qv_release_version(QV_RELEASE_VERSION)
+qv_link_dependencies(qv_external)
+set(QV_FIND_DEPENDENCIES "")
+set(QV_PC_REQUIRES_PRIVATE "")
+set(QV_PC_LIBS_PRIVATE "")
+foreach(dependency IN LISTS qv_external)
+  set(row "")
+  foreach(candidate IN LISTS qv_dependency_rows)
+    if(candidate MATCHES "^${dependency}\\|")
+      set(row ${candidate})
+    endif()
+  endforeach()
+  if(NOT row)
+    message(FATAL_ERROR "the library links ${dependency}: give it a row in qv_dependency_rows "
+                        "(cmake/QuorvelInstall.cmake) so installed consumers find it")
+  endif()
+  string(REPLACE "|" ";" fields "${row}|")
+  list(GET fields 1 package)
+  list(GET fields 2 module)
+  list(GET fields 3 flag)
+  string(APPEND QV_FIND_DEPENDENCIES "find_dependency(${package})\n")
+  if(module)
+    string(APPEND QV_PC_REQUIRES_PRIVATE " ${module}")
+  endif()
+  if(flag)
+    string(APPEND QV_PC_LIBS_PRIVATE " ${flag}")
+  endif()
+endforeach()
+string(JOIN ";" QV_LINK_TARGETS ${qv_external})
+string(STRIP "${QV_PC_REQUIRES_PRIVATE}" QV_PC_REQUIRES_PRIVATE)
+string(STRIP "${QV_PC_LIBS_PRIVATE}" QV_PC_LIBS_PRIVATE)
+
+# Headers.
+set(QV_INSTALL_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR}/quorvel)
+file(GLOB qv_object_headers RELATIVE ${QV_SRC} CONFIGURE_DEPENDS ${QV_SRC}/objects/*.h)
+qv_header_closure(QV_PUBLIC_HEADERS ${qv_object_headers} charset/EncodingConvert.h charset/CodePages.h)
+foreach(header IN LISTS QV_PUBLIC_HEADERS)
+  get_filename_component(folder ${header} DIRECTORY)
+  install(FILES ${QV_SRC}/${header} DESTINATION ${QV_INSTALL_INCLUDEDIR}/${folder})
+endforeach()
+
+# The library and the tools.
+install(TARGETS quorvel ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+install(TARGETS qvconv qvreg RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/tools/qvconv/qvconv.1 ${PROJECT_SOURCE_DIR}/tools/qvreg/qvreg.1
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+# find_package(Quorvel): the configuration locates itself, so the installed
+# tree can move.
+set(qv_cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/Quorvel)
+set(qv_cmake_out ${CMAKE_BINARY_DIR}/install/cmake)
+configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/QuorvelConfig.cmake.in
+  ${qv_cmake_out}/QuorvelConfig.cmake
+  INSTALL_DESTINATION ${qv_cmake_dir}
+  PATH_VARS QV_INSTALL_INCLUDEDIR CMAKE_INSTALL_LIBDIR)
+write_basic_package_version_file(${qv_cmake_out}/QuorvelConfigVersion.cmake
+  VERSION ${QV_RELEASE_VERSION} COMPATIBILITY SameMajorVersion)
+install(FILES ${qv_cmake_out}/QuorvelConfig.cmake ${qv_cmake_out}/QuorvelConfigVersion.cmake
+        DESTINATION ${qv_cmake_dir})
+
+# quorvel.pc names the prefix given at install time (`cmake --install
+# --prefix`), so it is written then, into the build tree, and installed.
+set(qv_pc_out ${CMAKE_BINARY_DIR}/install/quorvel.pc)
+install(CODE "
+  set(QV_PC_PREFIX \"\${CMAKE_INSTALL_PREFIX}\")
+  set(QV_PC_LIBDIR \"${CMAKE_INSTALL_LIBDIR}\")
+  set(QV_PC_INCLUDEDIR \"${QV_INSTALL_INCLUDEDIR}\")
+  set(QV_RELEASE_VERSION \"${QV_RELEASE_VERSION}\")
+  set(QV_PC_REQUIRES_PRIVATE \"${QV_PC_REQUIRES_PRIVATE}\")
+  set(QV_PC_LIBS_PRIVATE \"${QV_PC_LIBS_PRIVATE}\")
+  configure_file(\"${PROJECT_SOURCE_DIR}/cmake/quorvel.pc.in\" \"${qv_pc_out}\" @ONLY)
+  file(INSTALL \"${qv_pc_out}\" DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/pkgconfig\")
+")
