@@ -32,28 +32,44 @@ function(qv_release_version out)
   set(${out} "${CMAKE_MATCH_1}.${CMAKE_MATCH_2}.${CMAKE_MATCH_3}.${CMAKE_MATCH_4}" PARENT_SCOPE)
 endfunction()
 
-# The headers reached from `roots` (paths relative to src/) through their
-# `#include "dir/name.h"` lines, relative to src/, sorted. An include that
-# names no file under src/ stops configuring: an installed header could not
-# find it either. Editing any of them configures again.
-function(qv_header_closure out)
+# Every item reached from the roots (the arguments after `next`), each once
+# and in the order reached: calling `next(item leads)` sets `leads` to the
+# items that `item` leads to.
+function(qv_reachable out next)
   set(pending ${ARGN})
-  set(found "")
+  set(reached "")
   while(pending)
-    list(POP_FRONT pending header)
-    if(header IN_LIST found)
+    list(POP_FRONT pending item)
+    if(item IN_LIST reached)
       continue()
     endif()
-    if(NOT EXISTS ${QV_SRC}/${header})
-      message(FATAL_ERROR "a public header includes \"${header}\", which is not under src/")
-    endif()
-    list(APPEND found ${header})
-    file(STRINGS ${QV_SRC}/${header} includes REGEX "^[ \t]*#[ \t]*include[ \t]+\"")
-    foreach(line IN LISTS includes)
-      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]+\"([^\"]+)\".*" "\\1" included "${line}")
-      list(APPEND pending ${included})
-    endforeach()
+    list(APPEND reached ${item})
+    cmake_language(CALL ${next} ${item} leads)
+    list(APPEND pending ${leads})
   endwhile()
+  set(${out} ${reached} PARENT_SCOPE)
+endfunction()
+
+# The headers that `header` (relative to src/) names in its
+# `#include "dir/name.h"` lines. A header that is not under src/ stops
+# configuring: an installed header could not find it either.
+function(qv_included_headers header out)
+  if(NOT EXISTS ${QV_SRC}/${header})
+    message(FATAL_ERROR "a public header includes \"${header}\", which is not under src/")
+  endif()
+  file(STRINGS ${QV_SRC}/${header} lines REGEX "^[ \t]*#[ \t]*include[ \t]+\"")
+  set(included "")
+  foreach(line IN LISTS lines)
+    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]+\"([^\"]+)\".*" "\\1" name "${line}")
+    list(APPEND included ${name})
+  endforeach()
+  set(${out} ${included} PARENT_SCOPE)
+endfunction()
+
+# The headers reached from the given ones through their includes, relative
+# to src/, sorted. Editing any of them configures again.
+function(qv_header_closure out)
+  qv_reachable(found qv_included_headers ${ARGN})
   list(SORT found)
   list(TRANSFORM found PREPEND ${QV_SRC}/ OUTPUT_VARIABLE absolute)
   set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${absolute})
@@ -68,29 +84,27 @@ set(qv_dependency_rows
   "BZip2::BZip2|BZip2||-lbz2"
   "Threads::Threads|Threads||-pthread")
 
+# What one item linked by the library leads to: a layer gathered into
+# `quorvel`, to what it links; anything else, to nothing.
+function(qv_layer_links item out)
+  get_target_property(layers quorvel LINK_LIBRARIES)
+  set(links "")
+  if(item IN_LIST layers)
+    get_target_property(links ${item} INTERFACE_LINK_LIBRARIES)
+    if(NOT links)
+      set(links "")
+    endif()
+  endif()
+  set(${out} ${links} PARENT_SCOPE)
+endfunction()
+
 # The targets and flags that the layers gathered into `quorvel` link, other
 # than those layers themselves, in link order.
 function(qv_link_dependencies out)
   get_target_property(layers quorvel LINK_LIBRARIES)
-  set(pending ${layers})
-  set(seen "")
-  set(external "")
-  while(pending)
-    list(POP_FRONT pending item)
-    if(item IN_LIST seen)
-      continue()
-    endif()
-    list(APPEND seen ${item})
-    if(item IN_LIST layers)
-      get_target_property(links ${item} INTERFACE_LINK_LIBRARIES)
-      if(links)
-        list(APPEND pending ${links})
-      endif()
-    else()
-      list(APPEND external ${item})
-    endif()
-  endwhile()
-  set(${out} ${external} PARENT_SCOPE)
+  qv_reachable(reached qv_layer_links ${layers})
+  list(REMOVE_ITEM reached ${layers})
+  set(${out} ${reached} PARENT_SCOPE)
 endfunction()
 
 qv_release_version(QV_RELEASE_VERSION)
