@@ -22,16 +22,6 @@
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
-# The release version, four numbers (2.6.0.0), read where it is kept today:
-# the version resource of the DLL.
-function(qv_release_version out)
-  file(STRINGS ${QV_SRC}/com/QuorvelUtil.rc line REGEX "^[ \t]*FILEVERSION[ \t]" LIMIT_COUNT 1)
-  if(NOT line MATCHES "FILEVERSION[ \t]+([0-9]+),([0-9]+),([0-9]+),([0-9]+)")
-    message(FATAL_ERROR "no FILEVERSION a,b,c,d in src/com/QuorvelUtil.rc")
-  endif()
-  set(${out} "${CMAKE_MATCH_1}.${CMAKE_MATCH_2}.${CMAKE_MATCH_3}.${CMAKE_MATCH_4}" PARENT_SCOPE)
-endfunction()
-
 # Every item reached from the roots (the arguments after `next`), each once
 # and in the order reached: calling `next(item leads)` sets `leads` to the
 # items that `item` leads to.
@@ -107,7 +97,6 @@ function(qv_link_dependencies out)
   set(${out} ${reached} PARENT_SCOPE)
 endfunction()
 
-qv_release_version(QV_RELEASE_VERSION)
 qv_link_dependencies(qv_external)
 set(QV_FIND_DEPENDENCIES "")
 set(QV_PC_REQUIRES_PRIVATE "")
@@ -163,7 +152,7 @@ configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/QuorvelConfig.cmake.in
   INSTALL_DESTINATION ${qv_cmake_dir}
   PATH_VARS QV_INSTALL_INCLUDEDIR CMAKE_INSTALL_LIBDIR)
 write_basic_package_version_file(${qv_cmake_out}/QuorvelConfigVersion.cmake
-  VERSION ${QV_RELEASE_VERSION} COMPATIBILITY SameMajorVersion)
+  VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
 install(FILES ${qv_cmake_out}/QuorvelConfig.cmake ${qv_cmake_out}/QuorvelConfigVersion.cmake
         DESTINATION ${qv_cmake_dir})
 
@@ -174,7 +163,7 @@ install(CODE "
   set(QV_PC_PREFIX \"\${CMAKE_INSTALL_PREFIX}\")
   set(QV_PC_LIBDIR \"${CMAKE_INSTALL_LIBDIR}\")
   set(QV_PC_INCLUDEDIR \"${QV_INSTALL_INCLUDEDIR}\")
-  set(QV_RELEASE_VERSION \"${QV_RELEASE_VERSION}\")
+  set(QV_PC_VERSION \"${PROJECT_VERSION}\")
   set(QV_PC_REQUIRES_PRIVATE \"${QV_PC_REQUIRES_PRIVATE}\")
   set(QV_PC_LIBS_PRIVATE \"${QV_PC_LIBS_PRIVATE}\")
   configure_file(\"${PROJECT_SOURCE_DIR}/cmake/quorvel.pc.in\" \"${qv_pc_out}\" @ONLY)
