@@ -15,7 +15,7 @@
 # needs, just as they do from the build tree's layer views.
 #
 # The library's link dependencies are read from the layers' targets, not
-# listed again here: each one must have a row in qv_dependency (how a
+# listed again here: each one must have a row in qv_dependency_rows (how a
 # consumer finds it), and configuring stops when a layer gains one that has
 # none.
 
