@@ -216,6 +216,15 @@ const TableDecoder* TableRegistry::Decoder(uint32_t codePage) {
   return info ? Built(gDecoders[IndexOf(*info)], *info, TableRegistry::BuildDecoder) : nullptr;
 }
 
+void TableRegistry::ReleaseTables() {
+  for (uint32_t i = 0; i < kCodePageCount; ++i) {
+    delete gDecoders[i].table;
+    gDecoders[i].table = nullptr;
+    delete gEncoders[i].table;
+    gEncoders[i].table = nullptr;
+  }
+}
+
 const TableEncoder* TableRegistry::Encoder(uint32_t codePage) {
   const TableCodePageInfo* info = Find(codePage);
   return info ? Built(gEncoders[IndexOf(*info)], *info, BuildEncoder) : nullptr;

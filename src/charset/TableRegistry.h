@@ -17,7 +17,8 @@
 // Concurrency: each slot is built exactly once (std::call_once); a thread
 // that finds a slot being built waits, and the slot's pointer is stored
 // only when the table is complete, so no thread sees a partial table. Built
-// tables are read-only and live until the process ends.
+// tables are read-only and live until the process ends, or until the DLL
+// that holds them is unloaded (ReleaseTables).
 #pragma once
 
 #include <cstdint>
@@ -54,4 +55,9 @@ class TableRegistry {
   // A new decoding table for a row, owned by the caller: what a slot's first
   // use builds (so that the cost of a first use can be measured on its own).
   static const TableDecoder* BuildDecoder(const TableCodePageInfo& info);
+
+  // Frees every built table: for the DLL being unloaded, whose next load
+  // starts with empty slots. NOTE: a slot is built only once, so nothing
+  // may convert after this call (Decoder and Encoder would answer null).
+  static void ReleaseTables();
 };

@@ -8,6 +8,7 @@
 #include "com/ComControl.h"
 #include "com/ComModule.h"
 #include "com/ServerRegistration.h"
+#include "charset/TableRegistry.h"
 #include "com/TypeInfoCache.h"
 
 // Bookkeeping only: the loader lock is held here.
@@ -22,6 +23,10 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved
     ClassTable::DestroyClassObjects();
     if (!processEnding) ControlBase::UnregisterWindowClass();
     TypeInfoCache::ReleaseAll(processEnding);
+    // The code pages' tables live as long as the module: a host that
+    // unloads and loads it again (CoFreeUnusedLibraries) would otherwise
+    // lose them with every unload. At process end the memory goes anyway.
+    if (!processEnding) TableRegistry::ReleaseTables();
     ComModule::Detach(processEnding);
   }
   return TRUE;

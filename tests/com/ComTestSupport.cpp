@@ -20,6 +20,19 @@ std::wstring Widen(const char* text) {
   return wide;
 }
 
+// The bytes of the busy blocks of one heap. The walk holds the heap's lock
+// so that no other thread changes it meanwhile.
+uint64_t BusyBytes(HANDLE heap) {
+  uint64_t busy = 0;
+  if (!HeapLock(heap)) return 0;
+  PROCESS_HEAP_ENTRY entry = {};
+  while (HeapWalk(heap, &entry)) {
+    if ((entry.wFlags & PROCESS_HEAP_ENTRY_BUSY) != 0) busy += entry.cbData;
+  }
+  HeapUnlock(heap);
+  return busy;
+}
+
 void CollectKey(HKEY key, const std::wstring& path, std::map<std::wstring, std::wstring>& out) {
   out[path] = L"(no value)";
   for (DWORD index = 0;; ++index) {
@@ -64,6 +77,18 @@ HRESULT ModuleCanUnloadNow() {
   auto canUnloadNow = reinterpret_cast<CanUnloadNowFunction>(
       reinterpret_cast<void*>(GetProcAddress(module, "DllCanUnloadNow")));
   return canUnloadNow();
+}
+
+uint64_t HeapBytesInUse() {
+  std::vector<HANDLE> heaps(64);
+  DWORD count = GetProcessHeaps(static_cast<DWORD>(heaps.size()), heaps.data());
+  if (count > heaps.size()) {
+    heaps.resize(count);
+    count = GetProcessHeaps(count, heaps.data());
+  }
+  uint64_t busy = 0;
+  for (DWORD i = 0; i < count && i < heaps.size(); ++i) busy += BusyBytes(heaps[i]);
+  return busy;
 }
 
 GUID GuidOf(const wchar_t* text) {

@@ -31,6 +31,10 @@ const std::wstring& DllPath();
 // is zero (and when it is not loaded at all).
 HRESULT ModuleCanUnloadNow();
 
+// The bytes in busy blocks of every heap of the process (the C runtime's,
+// the process heap that BSTRs and COM allocations come from, ...).
+uint64_t HeapBytesInUse();
+
 // A GUID from its text in braces.
 GUID GuidOf(const wchar_t* text);
 

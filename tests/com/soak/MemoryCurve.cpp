@@ -6,34 +6,11 @@
 #include <cstdio>
 #include <vector>
 
+#include "ComTestSupport.h"
+
 namespace soak {
 
 namespace {
-
-// The bytes of the busy blocks of one heap. The walk holds the heap's lock
-// so that no other thread changes it meanwhile.
-uint64_t BusyBytes(HANDLE heap) {
-  uint64_t busy = 0;
-  if (!HeapLock(heap)) return 0;
-  PROCESS_HEAP_ENTRY entry = {};
-  while (HeapWalk(heap, &entry)) {
-    if ((entry.wFlags & PROCESS_HEAP_ENTRY_BUSY) != 0) busy += entry.cbData;
-  }
-  HeapUnlock(heap);
-  return busy;
-}
-
-uint64_t HeapBusyBytes() {
-  std::vector<HANDLE> heaps(64);
-  DWORD count = GetProcessHeaps(static_cast<DWORD>(heaps.size()), heaps.data());
-  if (count > heaps.size()) {
-    heaps.resize(count);
-    count = GetProcessHeaps(count, heaps.data());
-  }
-  uint64_t busy = 0;
-  for (DWORD i = 0; i < count && i < heaps.size(); ++i) busy += BusyBytes(heaps[i]);
-  return busy;
-}
 
 // The committed private memory of the process, summed over its regions.
 // NOTE: psapi's PrivateUsage would be the natural figure, but Wine 8 fills
@@ -85,7 +62,7 @@ MemorySample TakeSample(long calls, double seconds) {
   counters.cb = sizeof counters;
   if (GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters)) sample.workingSet = counters.WorkingSetSize;
   sample.privateBytes = CommittedPrivateBytes();
-  sample.heapBusy = HeapBusyBytes();
+  sample.heapBusy = comtest::HeapBytesInUse();
   return sample;
 }
 

@@ -591,8 +591,13 @@ void SoakMix::RequestRead() {
   std::vector<std::pair<std::string, std::string>> fields;
   std::string body;
   for (size_t i = Pick(5) + 1; i > 0; --i) {
-    fields.emplace_back("f" + std::to_string(fields.size()), Narrow(Word()) + std::to_string(Pick(1000)));
-    body += (body.empty() ? "" : "&") + fields.back().first + "=" + fields.back().second;
+    std::string name = std::to_string(fields.size());
+    name.insert(0, 1, 'f');
+    std::string value = Narrow(Word());
+    value += std::to_string(Pick(1000));
+    if (!body.empty()) body += '&';
+    body.append(name).append("=").append(value);
+    fields.emplace_back(std::move(name), std::move(value));
   }
   page.request.SetBody(body);
   ScopedComPtr<IMbRequest> request = Create<IMbRequest>(L"QuorvelUtil.MbRequest");
