@@ -4,12 +4,19 @@
 #include <windows.h>
 #include <olectl.h>
 
+#include "charset/TableRegistry.h"
 #include "com/ClassTable.h"
 #include "com/ComControl.h"
 #include "com/ComModule.h"
 #include "com/ServerRegistration.h"
-#include "charset/TableRegistry.h"
 #include "com/TypeInfoCache.h"
+
+// Frees the C++ runtime's emergency exception arena (libstdc++, linked in
+// statically): the runtime allocates it when the module loads and, left to
+// itself, never frees it, so every unload would lose it.
+namespace __gnu_cxx {
+void __freeres() noexcept;
+}
 
 // Bookkeeping only: the loader lock is held here.
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
@@ -28,6 +35,9 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved
     // lose them with every unload. At process end the memory goes anyway.
     if (!processEnding) TableRegistry::ReleaseTables();
     ComModule::Detach(processEnding);
+    // Last: the arena serves only exceptions thrown when memory runs out,
+    // and nothing after this point throws.
+    if (!processEnding) __gnu_cxx::__freeres();
   }
   return TRUE;
 }

@@ -1,11 +1,13 @@
-// The soak run: `com_soak.exe DLL [--calls=N] [--samples=N] [--warmup=PERCENT]
-// [--seed=N] [--unload-every=N] [--only=STEP,...] [gtest flags]`, under Wine in a fresh prefix.
-// It registers the DLL with regsvr32 and makes N mixed calls over all six
-// classes in this one process (SoakMix.h). At every sample point it
+// The soak run, under Wine in a fresh prefix:
+//   com_soak.exe DLL [--calls=N] [--samples=N] [--warmup=PERCENT] [--seed=N]
+//                    [--unload-every=N] [--only=STEP,...] [gtest flags]
+// (defaults: 10^6 calls, 100 samples, 10 % warm-up, unloads every 10
+// samples). It registers the DLL with regsvr32 and makes N mixed calls over
+// all six classes in this one process (SoakMix.h). At every sample point it
 // releases everything the mix holds, requires the module's lock count to be
-// back at zero, and samples the process's memory; every `unload-every`
-// samples it also lets COM unload the DLL (CoFreeUnusedLibraries), which
-// the next call loads again. At the end it prints the memory curve, requires
+// back at zero and samples the process's memory; every `unload-every`
+// samples it then lets COM unload the DLL (CoFreeUnusedLibraries), which the
+// next creation loads again. At the end it prints the memory curve, requires
 // it to stay flat after warm-up, and requires COM to unload the DLL.
 
 #include <windows.h>
@@ -32,8 +34,8 @@ struct Options {
   long samples = 100;
   long warmupPercent = 10;
   unsigned long seed = 20261226;
-  long unloadEvery = 0;  // samples between unloads; 0: only at the end
-  std::string only;      // the steps of the mix to run; empty: all
+  long unloadEvery = 10;  // samples between unloads; 0: only at the end
+  std::string only;       // the steps of the mix to run; empty: all
 };
 Options g_options;
 
@@ -100,12 +102,15 @@ TEST(SoakTest, MixedCallsKeepMemoryFlatAndGiveTheModuleLockBack) {
     mix.RunUntil(g_options.calls / g_options.samples * k);
     mix.ReleaseAll();
     ASSERT_HR(S_OK, comtest::ModuleCanUnloadNow()) << "the lock count after releasing everything, sample " << k;
+    // Sampled while the module is loaded, so that every sample holds what a
+    // loaded module keeps (its conversion tables) and an unload that loses
+    // memory shows as growth.
+    samples.push_back(soak::TakeSample(mix.Calls(), seconds()));
     if (g_options.unloadEvery > 0 && k % g_options.unloadEvery == 0) {
       CoFreeUnusedLibraries();
       ASSERT_FALSE(DllLoaded()) << "COM kept the DLL loaded at sample " << k;
       ++unloads;
     }
-    samples.push_back(soak::TakeSample(mix.Calls(), seconds()));
   }
   ASSERT_FALSE(mix.Failed());
 
