@@ -1,5 +1,5 @@
 // The soak run, under Wine in a fresh prefix:
-//   com_soak.exe DLL [--calls=N] [--samples=N] [--warmup=PERCENT] [--seed=N]
+//   OANOCACHE=1 com_soak.exe DLL [--calls=N] [--samples=N] [--warmup=PERCENT] [--seed=N]
 //                    [--unload-every=N] [--only=STEP,...] [gtest flags]
 // (defaults: 10^6 calls, 100 samples, 10 % warm-up, unloads every 10
 // samples). It registers the DLL with regsvr32 and makes N mixed calls over
@@ -43,17 +43,20 @@ Options g_options;
 // of the fitted line over the calls after warm-up).
 //
 // The heap measure counts the bytes of busy blocks at points where the mix
-// holds nothing. Under Wine it still creeps up by some tens of KiB over a
-// million calls and then settles, the way a heap's high-water mark does
-// (the allocator's own caches fill up as bigger peaks come); 256 KiB is
-// several times that, and below a leak: one 32-byte block lost in every 100
-// calls makes 280 KiB over 900,000 calls, one per call 27 MiB.
+// holds nothing. The run needs OANOCACHE=1: otherwise OLE Automation keeps
+// freed BSTRs for reuse, and that cache, filling up as rarer sizes come,
+// adds some 80 KiB over a million calls and hides anything smaller. Without
+// it the heap of a run of 10^6 calls grows by about 5 KiB, and by 12 KiB
+// with ten unloads of the module (the C runtime's few hundred bytes per
+// load, and Wine's own). 32 KiB is well above that and fails a leak of one
+// 32-byte block in every 800 calls of the full run, in every 400 of the
+// half run that ctest makes (one per call: 27 MiB).
 //
 // Working set and private bytes move in whole pages and in the heap's
 // growth steps (it commits in chunks and rarely gives them back); 1 MiB is
 // a few such steps, while a leak of one block per call of the full run
 // grows both by more than 20 MiB.
-constexpr soak::GrowthLimits kLimits = {1024 * 1024, 1024 * 1024, 256 * 1024};
+constexpr soak::GrowthLimits kLimits = {1024 * 1024, 1024 * 1024, 32 * 1024};
 
 bool TakeOption(const char* argument, const char* name, long& value) {
   const size_t length = std::strlen(name);
@@ -97,6 +100,7 @@ TEST(SoakTest, MixedCallsKeepMemoryFlatAndGiveTheModuleLockBack) {
   auto seconds = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
 
   std::vector<soak::MemorySample> samples;
+  samples.reserve(static_cast<size_t>(g_options.samples));  // no growth of the test's own
   long unloads = 0;
   for (long k = 1; k <= g_options.samples && !mix.Failed(); ++k) {
     mix.RunUntil(g_options.calls / g_options.samples * k);
@@ -133,6 +137,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr,
                  "usage: com_soak QuorvelUtil.dll [--calls=N] [--samples=N (>= 10)] [--warmup=PERCENT]"
                  " [--seed=N] [--unload-every=N] [--only=STEP,...] [gtest flags]\n");
+    return 2;
+  }
+  // OLE Automation reads it when it loads, before main.
+  if (GetEnvironmentVariableW(L"OANOCACHE", nullptr, 0) == 0) {
+    std::fprintf(stderr, "com_soak: run with OANOCACHE=1: the BSTR cache would hide small leaks\n");
     return 2;
   }
   comtest::SetDllPath(argv[1]);
