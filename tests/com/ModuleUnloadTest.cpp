@@ -35,8 +35,9 @@ uint64_t GrowthPerLife(const std::function<void(IQvData*)>& use) {
   return after > before ? (after - before) / kLives : 0;
 }
 
-// What a life may leave behind: the C runtime's own few hundred bytes per
-// load of a module that links it statically (its thread bookkeeping),
+// What a life may leave behind: the thread bookkeeping of the statically
+// linked C++ runtime behind std::call_once, which it never frees (about
+// 0.4 KiB per life in the 32-bit build, 1.3 KiB in the 64-bit one), and
 // nothing of the module's.
 constexpr uint64_t kAllowedPerLife = 2048;
 

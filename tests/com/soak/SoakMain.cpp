@@ -46,9 +46,9 @@ Options g_options;
 // holds nothing. The run needs OANOCACHE=1: otherwise OLE Automation keeps
 // freed BSTRs for reuse, and that cache, filling up as rarer sizes come,
 // adds some 80 KiB over a million calls and hides anything smaller. Without
-// it the heap of a run of 10^6 calls grows by about 5 KiB, and by 12 KiB
-// with ten unloads of the module (the C runtime's few hundred bytes per
-// load, and Wine's own). 32 KiB is well above that and fails a leak of one
+// it the heap of a run of 10^6 calls grows by at most 5 KiB, and by up to
+// 15 KiB with ten unloads of the module (the C++ runtime keeps 0.4 to
+// 1.3 KiB of its thread bookkeeping from every life of the module). 32 KiB is well above that and fails a leak of one
 // 32-byte block in every 800 calls of the full run, in every 400 of the
 // half run that ctest makes (one per call: 27 MiB).
 //
