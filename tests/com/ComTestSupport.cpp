@@ -65,7 +65,10 @@ void SetDllPath(const char* path) {
   for (wchar_t& c : windows) {
     if (c == L'/') c = L'\\';
   }
-  g_dllPath = windows;
+  // Full, so that it names the module COM loads whatever the current folder.
+  wchar_t full[MAX_PATH];
+  const DWORD length = GetFullPathNameW(windows.c_str(), MAX_PATH, full, nullptr);
+  g_dllPath = length > 0 && length < MAX_PATH ? std::wstring(full, length) : windows;
 }
 
 const std::wstring& DllPath() { return g_dllPath; }

@@ -104,6 +104,9 @@ TEST(SoakTest, MixedCallsKeepMemoryFlatAndGiveTheModuleLockBack) {
   long unloads = 0;
   for (long k = 1; k <= g_options.samples && !mix.Failed(); ++k) {
     mix.RunUntil(g_options.calls / g_options.samples * k);
+    // Else the lock and unload checks below would ask about another module.
+    ASSERT_TRUE(mix.Failed() || DllLoaded())
+        << "no module loaded as " << testing::PrintToString(comtest::DllPath());
     mix.ReleaseAll();
     ASSERT_HR(S_OK, comtest::ModuleCanUnloadNow()) << "the lock count after releasing everything, sample " << k;
     // Sampled while the module is loaded, so that every sample holds what a
