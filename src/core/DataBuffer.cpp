@@ -89,9 +89,10 @@ bool HoldsPointers(const SAFEARRAY* array) {
 // Element bytes of the whole array: the element size times every
 // dimension's count, so any empty dimension makes 0, in whichever order the
 // bounds come (a partial product may pass the limit before the 0 is met).
-// A product beyond the library's block size is not bytes the array can
-// really hold (a 32-bit process has no room for them, and no content may be
-// that long): such an inconsistent descriptor gives no bytes either.
+// A product beyond the library's block size gives no bytes either: in a
+// 32-bit process it is an inconsistent descriptor (there is no room for such
+// an array), and no content may be that long in any build, so a 64-bit
+// client's real array of 2 GiB or more is not taken in part.
 uint32_t ArrayBytes(const SAFEARRAY* array) {
   for (USHORT i = 0; i < array->cDims; ++i) {
     if (array->rgsabound[i].cElements == 0) return 0;
