@@ -22,13 +22,25 @@
 // character that ends the prefix is then converted on its own, and so are
 // the non-ASCII characters after it, as long as they follow each other.
 //
+// From SSSE3 up, the characters that are not ASCII are transcoded a block
+// at a time too (TranscodingBlock below): byte shuffles (pshufb) gather the
+// bytes of each character, or the units of a block of characters, from
+// lookup tables indexed by bit masks. A decoding block first checks that
+// its bytes are whole characters of the forms EncodingUtf8 accepts and
+// takes only the ones before the first that is not; that character is
+// then left to the per-character code, so invalid input gives exactly the
+// plain path's units. Encoding has no such case: every unit, a lone
+// surrogate included, has its own one to three bytes.
+//
 // The loops are written once, as templates over the block (a struct with
-// kBlock and the two prefix functions), and compiled into one entry per
-// vector level (core/VectorLevel.h).
+// kBlock and the two prefix functions, and for the transcoding levels
+// Decode and Encode), and compiled into one entry per vector level
+// (core/VectorLevel.h).
 //
 // NOTE: a block store writes up to a whole block of output beyond what
 // counts; the callers claim room for that (at most 2 output bytes per input
-// byte when decoding, 1 per unit when encoding, of the block read).
+// byte when decoding; when encoding, kEncodeScratch bytes beyond 3 per
+// unit).
 
 // Words are read and written as they lie in memory.
 static_assert(std::endian::native == std::endian::little, "UTF-8 words are read as little-endian");
@@ -39,6 +51,10 @@ namespace {
 // input can give, so the loops inside check no room.
 constexpr ptrdiff_t kBytesPerClaim = 8192;
 constexpr ptrdiff_t kUnitsPerClaim = 5461;
+// Room beyond 3 bytes per unit that an encoding claim adds: the last
+// 16-byte store of a transcoding block (which counts at least 4 of them)
+// and the last 4-byte store of StoreThreeBytes.
+constexpr uint32_t kEncodeScratch = 16;
 
 bool IsContinuation(uint8_t byte) { return (byte & 0xC0) == 0x80; }
 
@@ -61,6 +77,7 @@ uint32_t Load32(const uint8_t* bytes) {
 // First is the block type an ASCII run starts with.
 struct WordBlock {
   static constexpr uint32_t kBlock = 8;
+  static constexpr bool kTranscodes = false;
   using First = WordBlock;
 
   static uint32_t Widen(const uint8_t* at, uint8_t* out) {
@@ -97,6 +114,7 @@ QV_KERNEL_SSE2 uint32_t NonAsciiUnits16(__m128i first, __m128i second) {
 
 struct Sse2Block {
   static constexpr uint32_t kBlock = 16;
+  static constexpr bool kTranscodes = false;
   using First = Sse2Block;
 
   QV_KERNEL_SSE2 static uint32_t Widen(const uint8_t* at, uint8_t* out) {
@@ -117,10 +135,204 @@ struct Sse2Block {
   }
 };
 
+// The tables of the transcoding blocks.
+//
+// units[mask]: the shuffle that packs the 16-bit lanes of a vector whose
+// bits are set in `mask` to its front (the rest zero); unitBytes[mask]:
+// their bytes. chars[index]: the shuffle that packs the bytes of four
+// characters, each in a 32-bit lane (its first byte lowest), to the front;
+// charBytes[index]: their count. For lane i, bit i of the index says the
+// unit is above 0x7F and bit i + 4 that it is above 0x7FF.
+struct alignas(16) Shuffle {
+  uint8_t bytes[16];
+};
+
+struct GatherTables {
+  Shuffle units[256];
+  Shuffle chars[256];
+  uint8_t unitBytes[256];
+  uint8_t charBytes[256];
+};
+
+constexpr GatherTables MakeGatherTables() {
+  GatherTables t{};
+  for (uint32_t mask = 0; mask < 256; ++mask) {
+    uint32_t next = 0;
+    for (uint32_t lane = 0; lane < 8; ++lane) {
+      if ((mask >> lane & 1) == 0) continue;
+      t.units[mask].bytes[next++] = static_cast<uint8_t>(2 * lane);
+      t.units[mask].bytes[next++] = static_cast<uint8_t>(2 * lane + 1);
+    }
+    t.unitBytes[mask] = static_cast<uint8_t>(next);
+    while (next < 16) t.units[mask].bytes[next++] = 0x80;
+
+    next = 0;
+    for (uint32_t lane = 0; lane < 4; ++lane) {
+      const uint32_t count = 1 + (mask >> lane & 1) + (mask >> (lane + 4) & 1);
+      for (uint32_t i = 0; i < count; ++i) t.chars[mask].bytes[next++] = static_cast<uint8_t>(4 * lane + i);
+    }
+    t.charBytes[mask] = static_cast<uint8_t>(next);
+    while (next < 16) t.chars[mask].bytes[next++] = 0x80;
+  }
+  return t;
+}
+
+constexpr GatherTables kGather = MakeGatherTables();
+
+// One bit per byte of a decoding block (signed comparisons: 80-BF are the
+// lowest bytes, ASCII the highest).
+template <typename Mask>
+struct ByteMasks {
+  Mask nonAscii;  // 80-FF
+  Mask cont;      // 80-BF
+  Mask aboveC1;   // C2-FF, and ASCII
+  Mask aboveDF;   // E0-FF, and ASCII
+  Mask aboveEF;   // F0-FF, and ASCII
+  Mask e0;        // E0
+  Mask belowA0;   // 80-9F
+};
+
+// How many bytes at the start of a decoding block of kWidth bytes (the
+// first where a character starts) are whole characters of the forms
+// EncodingUtf8 decodes, and in `ends` the bit of each one's last byte. 0
+// when the first character is not such a one (or does not end in the
+// block): the per-character code takes it.
+//
+// A lead byte says where continuation bytes must be; where those are and
+// where the continuation bytes are must agree, and the bytes that no form
+// has (C0, C1, F0-FF, an overlong E0) are faults too. Only the characters
+// before the first fault are taken, and the last one that starts in the
+// block is left (it may go on past the block).
+template <typename Mask, uint32_t kWidth>
+uint32_t WholeCharacters(const ByteMasks<Mask>& m, Mask& ends) {
+  constexpr Mask kAll = kWidth == 8 * sizeof(Mask) ? ~Mask{0} : (Mask{1} << kWidth) - 1;
+  const Mask lead2 = m.nonAscii & m.aboveC1 & ~m.aboveDF;
+  const Mask lead3 = m.nonAscii & m.aboveDF & ~m.aboveEF;
+  const Mask bad = (m.nonAscii & ~m.cont & ~m.aboveC1) | (m.nonAscii & m.aboveEF) | (m.e0 << 1 & m.belowA0);
+  const Mask expected = ((lead2 | lead3) << 1 | lead3 << 2) & kAll;
+  const Mask faults = (m.cont ^ expected) | bad;
+  const Mask starts = ~m.cont & kAll;
+  // The bits below the first fault; a start there has whole characters
+  // before it.
+  const Mask clean = faults == 0 ? kAll : (faults & (Mask{0} - faults)) - 1;
+  const Mask bounds = starts & clean & ~Mask{1};
+  if (bounds == 0) return 0;
+  const auto taken = static_cast<uint32_t>(8 * sizeof(Mask) - 1 - std::countl_zero(bounds));
+  ends = starts >> 1 & ((Mask{1} << taken) - 1);
+  return taken;
+}
+
+// The index of kGather.chars for the four units at lane `first` of
+// `above`, which has a bit per unit above 0x7F in bits 0-7 and one per unit
+// above 0x7FF in bits 8-15.
+uint32_t CharIndex(uint32_t above, uint32_t first) {
+  return (above >> first & 0x0F) | (above >> (first + 4) & 0xF0);
+}
+
+// The top bit of each byte.
+QV_KERNEL_SSE2 uint32_t Bits(__m128i v) { return static_cast<uint32_t>(_mm_movemask_epi8(v)); }
+QV_KERNEL_AVX2 uint32_t Bits(__m256i v) { return static_cast<uint32_t>(_mm256_movemask_epi8(v)); }
+
+QV_KERNEL_SSSE3 __m128i Select(__m128i mask, __m128i yes, __m128i no) {
+  return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
+}
+
+// Stores the 16-bit lanes of `units` whose bits are set in `mask` (8 bits)
+// at `out`, writing 16 bytes, and moves `out` past them.
+QV_KERNEL_SSSE3 void StoreUnits(uint8_t*& out, __m128i units, uint32_t mask) {
+  const __m128i shuffle = _mm_load_si128(reinterpret_cast<const __m128i*>(kGather.units[mask].bytes));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(units, shuffle));
+  out += kGather.unitBytes[mask];
+}
+
+// Stores the bytes of the four characters in the 32-bit lanes of `chars`
+// (kGather.chars[index] says which) at `out`, writing 16 bytes, and moves
+// `out` past them.
+QV_KERNEL_SSSE3 void StoreChars(uint8_t*& out, __m128i chars, uint32_t index) {
+  const __m128i shuffle = _mm_load_si128(reinterpret_cast<const __m128i*>(kGather.chars[index].bytes));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(chars, shuffle));
+  out += kGather.charBytes[index];
+}
+
+// A transcoding block: besides the ASCII blocks of its base,
+// Decode(at, out) decodes the whole characters at the start of the
+// kDecodeBytes bytes at `at` (see WholeCharacters), writing up to
+// 2 * kDecodeBytes bytes at `out`; it returns the bytes it took (0: none)
+// and moves `out` past the units. Encode(at, out) encodes the kEncodeUnits
+// units at `at`, writing up to 3 * kEncodeUnits + 4 bytes at `out`, and
+// moves `out` past their bytes.
+//
+// Decoding computes, at every byte, the unit of a character that would end
+// there: the byte itself when it is ASCII; otherwise the low six bits of
+// the byte, the bits of the byte before it (a two-byte lead, whose bit 5 is
+// clear, or the middle of a three-byte form), and the lead's four bits two
+// bytes back when the byte before is a continuation byte. The units at the
+// last bytes of the characters are then packed together. Bytes before the
+// block are never needed: a block starts where a character does.
+//
+// Encoding puts each unit's one to three bytes in a 32-bit lane and packs
+// the lanes' bytes together, four lanes at a time.
+struct Ssse3Block : Sse2Block {
+  static constexpr bool kTranscodes = true;
+  static constexpr uint32_t kDecodeBytes = 16;
+  static constexpr uint32_t kEncodeUnits = 8;
+
+  QV_KERNEL_SSSE3 static uint32_t Decode(const uint8_t* at, uint8_t*& out) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const ByteMasks<uint32_t> masks = {
+        Bits(bytes),
+        Bits(_mm_cmplt_epi8(bytes, _mm_set1_epi8(-64))),
+        Bits(_mm_cmpgt_epi8(bytes, _mm_set1_epi8(-63))),
+        Bits(_mm_cmpgt_epi8(bytes, _mm_set1_epi8(-33))),
+        Bits(_mm_cmpgt_epi8(bytes, _mm_set1_epi8(-17))),
+        Bits(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(-32))),
+        Bits(_mm_cmplt_epi8(bytes, _mm_set1_epi8(-96))),
+    };
+    uint32_t ends = 0;
+    const uint32_t taken = WholeCharacters<uint32_t, 16>(masks, ends);
+    if (taken == 0) return 0;
+    const __m128i prev1 = _mm_slli_si128(bytes, 1);
+    const __m128i prev2 = _mm_slli_si128(bytes, 2);
+    const __m128i ascii = _mm_cmpgt_epi8(bytes, _mm_set1_epi8(-1));
+    const __m128i low = Select(ascii, bytes,
+                               _mm_or_si128(_mm_and_si128(bytes, _mm_set1_epi8(0x3F)),
+                                            _mm_and_si128(_mm_slli_epi16(prev1, 6), _mm_set1_epi8(-64))));
+    const __m128i afterCont = _mm_cmplt_epi8(prev1, _mm_set1_epi8(-64));
+    const __m128i leadBits = _mm_and_si128(afterCont, _mm_and_si128(_mm_slli_epi16(prev2, 4), _mm_set1_epi8(-16)));
+    const __m128i high =
+        _mm_andnot_si128(ascii, _mm_or_si128(_mm_and_si128(_mm_srli_epi16(prev1, 2), _mm_set1_epi8(0x0F)), leadBits));
+    StoreUnits(out, _mm_unpacklo_epi8(low, high), ends & 0xFF);
+    StoreUnits(out, _mm_unpackhi_epi8(low, high), ends >> 8);
+    return taken;
+  }
+
+  QV_KERNEL_SSSE3 static void Encode(const uint8_t* at, uint8_t*& out) {
+    const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(units, _mm_set1_epi16(static_cast<short>(0xFF80))), zero);
+    const __m128i two = _mm_cmpeq_epi16(_mm_and_si128(units, _mm_set1_epi16(static_cast<short>(0xF800))), zero);
+    const __m128i lead = Select(two, _mm_or_si128(_mm_srli_epi16(units, 6), _mm_set1_epi16(0xC0)),
+                                _mm_or_si128(_mm_srli_epi16(units, 12), _mm_set1_epi16(0xE0)));
+    const __m128i first = Select(ascii, units, lead);
+    const __m128i second = _mm_or_si128(_mm_and_si128(Select(two, units, _mm_srli_epi16(units, 6)), _mm_set1_epi16(0x3F)),
+                                        _mm_set1_epi16(0x80));
+    const __m128i third = _mm_or_si128(_mm_and_si128(units, _mm_set1_epi16(0x3F)), _mm_set1_epi16(0x80));
+    const __m128i pairs = _mm_or_si128(first, _mm_slli_epi16(second, 8));
+    const uint32_t above = ~static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(ascii, two))) & 0xFFFF;
+    StoreChars(out, _mm_unpacklo_epi16(pairs, third), CharIndex(above, 0));
+    StoreChars(out, _mm_unpackhi_epi16(pairs, third), CharIndex(above, 4));
+  }
+};
+
+// The AVX2 blocks: the same steps on 32 bytes or 16 units. The byte
+// shuffles and unpacks work within 128-bit lanes, so the lanes' results
+// are stored one after the other.
 struct Avx2Block {
   static constexpr uint32_t kBlock = 32;
+  static constexpr bool kTranscodes = true;
+  static constexpr uint32_t kDecodeBytes = 32;
+  static constexpr uint32_t kEncodeUnits = 16;
   using First = Sse2Block;
-
   QV_KERNEL_AVX2 static uint32_t Widen(const uint8_t* at, uint8_t* out) {
     const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_cvtepu8_epi16(_mm256_castsi256_si128(bytes)));
@@ -144,6 +356,71 @@ struct Avx2Block {
     const __m256i ascii = _mm256_permute4x64_epi64(_mm256_packs_epi16(ascii1, ascii2), 0xD8);
     const auto above = ~static_cast<uint32_t>(_mm256_movemask_epi8(ascii));
     return above == 0 ? kBlock : static_cast<uint32_t>(__builtin_ctz(above));
+  }
+
+  QV_KERNEL_AVX2 static __m256i Select(__m256i mask, __m256i yes, __m256i no) {
+    return _mm256_blendv_epi8(no, yes, mask);
+  }
+
+  QV_KERNEL_AVX2 static uint32_t Decode(const uint8_t* at, uint8_t*& out) {
+    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+    const ByteMasks<uint32_t> masks = {
+        Bits(bytes),
+        Bits(_mm256_cmpgt_epi8(_mm256_set1_epi8(-64), bytes)),
+        Bits(_mm256_cmpgt_epi8(bytes, _mm256_set1_epi8(-63))),
+        Bits(_mm256_cmpgt_epi8(bytes, _mm256_set1_epi8(-33))),
+        Bits(_mm256_cmpgt_epi8(bytes, _mm256_set1_epi8(-17))),
+        Bits(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(-32))),
+        Bits(_mm256_cmpgt_epi8(_mm256_set1_epi8(-96), bytes)),
+    };
+    uint32_t ends = 0;
+    const uint32_t taken = WholeCharacters<uint32_t, 32>(masks, ends);
+    if (taken == 0) return 0;
+    // The bytes one and two places back: the upper lane takes the end of
+    // the lower one, the lower lane zeros.
+    const __m256i carried = _mm256_permute2x128_si256(bytes, bytes, 0x08);
+    const __m256i prev1 = _mm256_alignr_epi8(bytes, carried, 15);
+    const __m256i prev2 = _mm256_alignr_epi8(bytes, carried, 14);
+    const __m256i ascii = _mm256_cmpgt_epi8(bytes, _mm256_set1_epi8(-1));
+    const __m256i low =
+        Select(ascii, bytes,
+               _mm256_or_si256(_mm256_and_si256(bytes, _mm256_set1_epi8(0x3F)),
+                               _mm256_and_si256(_mm256_slli_epi16(prev1, 6), _mm256_set1_epi8(-64))));
+    const __m256i afterCont = _mm256_cmpgt_epi8(_mm256_set1_epi8(-64), prev1);
+    const __m256i leadBits =
+        _mm256_and_si256(afterCont, _mm256_and_si256(_mm256_slli_epi16(prev2, 4), _mm256_set1_epi8(-16)));
+    const __m256i high = _mm256_andnot_si256(
+        ascii, _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi16(prev1, 2), _mm256_set1_epi8(0x0F)), leadBits));
+    const __m256i units1 = _mm256_unpacklo_epi8(low, high);  // units of bytes 0-7 and 16-23
+    const __m256i units2 = _mm256_unpackhi_epi8(low, high);  // 8-15 and 24-31
+    StoreUnits(out, _mm256_castsi256_si128(units1), ends & 0xFF);
+    StoreUnits(out, _mm256_castsi256_si128(units2), ends >> 8 & 0xFF);
+    StoreUnits(out, _mm256_extracti128_si256(units1, 1), ends >> 16 & 0xFF);
+    StoreUnits(out, _mm256_extracti128_si256(units2, 1), ends >> 24);
+    return taken;
+  }
+
+  QV_KERNEL_AVX2 static void Encode(const uint8_t* at, uint8_t*& out) {
+    const __m256i units = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i ascii =
+        _mm256_cmpeq_epi16(_mm256_and_si256(units, _mm256_set1_epi16(static_cast<short>(0xFF80))), zero);
+    const __m256i two = _mm256_cmpeq_epi16(_mm256_and_si256(units, _mm256_set1_epi16(static_cast<short>(0xF800))), zero);
+    const __m256i lead = Select(two, _mm256_or_si256(_mm256_srli_epi16(units, 6), _mm256_set1_epi16(0xC0)),
+                                _mm256_or_si256(_mm256_srli_epi16(units, 12), _mm256_set1_epi16(0xE0)));
+    const __m256i first = Select(ascii, units, lead);
+    const __m256i second = _mm256_or_si256(
+        _mm256_and_si256(Select(two, units, _mm256_srli_epi16(units, 6)), _mm256_set1_epi16(0x3F)), _mm256_set1_epi16(0x80));
+    const __m256i third = _mm256_or_si256(_mm256_and_si256(units, _mm256_set1_epi16(0x3F)), _mm256_set1_epi16(0x80));
+    const __m256i pairs = _mm256_or_si256(first, _mm256_slli_epi16(second, 8));
+    // Per lane: bits 0-7 units above 0x7F, 8-15 above 0x7FF.
+    const uint32_t above = ~static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_packs_epi16(ascii, two)));
+    const __m256i chars1 = _mm256_unpacklo_epi16(pairs, third);  // units 0-3 and 8-11
+    const __m256i chars2 = _mm256_unpackhi_epi16(pairs, third);  // 4-7 and 12-15
+    StoreChars(out, _mm256_castsi256_si128(chars1), CharIndex(above, 0));
+    StoreChars(out, _mm256_castsi256_si128(chars2), CharIndex(above, 4));
+    StoreChars(out, _mm256_extracti128_si256(chars1, 1), CharIndex(above, 16));
+    StoreChars(out, _mm256_extracti128_si256(chars2, 1), CharIndex(above, 20));
   }
 };
 #endif
@@ -245,7 +522,13 @@ const uint8_t* DecodeUtf8Run(const uint8_t* at, const uint8_t* stop, const uint8
       continue;
     }
     do {
-      if (stop - at >= 12 && DecodeFourThreeByte(at, o)) {
+      if constexpr (Block::kTranscodes) {
+        if (stop - at >= ptrdiff_t{Block::kDecodeBytes}) {
+          const uint32_t whole = Block::Decode(at, o);
+          at += whole;
+          if (whole != 0) continue;
+        }
+      } else if (stop - at >= 12 && DecodeFourThreeByte(at, o)) {
         at += 12;
         o += 8;
         continue;
@@ -296,7 +579,7 @@ void StoreThreeBytes(uint8_t* out, uint32_t unit) {
 }
 
 // Encodes the units in [at, stop) (an even number of bytes) at *out, at most
-// three bytes per unit and one byte of scratch beyond them.
+// three bytes per unit and kEncodeScratch bytes of scratch beyond them.
 template <typename Block>
 void EncodeUtf16Run(const uint8_t* at, const uint8_t* stop, uint8_t*& out) {
   uint8_t* o = out;
@@ -307,6 +590,13 @@ void EncodeUtf16Run(const uint8_t* at, const uint8_t* stop, uint8_t*& out) {
       at += 2 * ascii;
       o += ascii;
       continue;
+    }
+    if constexpr (Block::kTranscodes) {
+      if (stop - at >= 2 * ptrdiff_t{Block::kEncodeUnits}) {
+        Block::Encode(at, o);
+        at += 2 * Block::kEncodeUnits;
+        continue;
+      }
     }
     do {
       if (unit >= 0x800) {
@@ -347,8 +637,7 @@ bool Utf16ToUtf8With(const uint8_t* units, uint32_t length, DataBuffer& out) {
   const uint8_t* const end = units + whole;
   while (at < end) {
     const auto count = static_cast<uint32_t>(std::min<ptrdiff_t>((end - at) / 2, kUnitsPerClaim));
-    // One byte more than the units need: the last 4-byte store.
-    uint8_t* const first = cursor.Claim(count * EncodingUtf8::kMaxUnitBytes + 1);
+    uint8_t* const first = cursor.Claim(count * EncodingUtf8::kMaxUnitBytes + kEncodeScratch);
     uint8_t* o = first;
     EncodeUtf16Run<Block>(at, at + 2 * count, o);
     at += 2 * count;
@@ -377,6 +666,12 @@ QV_KERNEL_SSE2 QV_FLATTEN bool Utf8ToUtf16Sse2(const uint8_t* bytes, uint32_t le
 QV_KERNEL_SSE2 QV_FLATTEN bool Utf16ToUtf8Sse2(const uint8_t* units, uint32_t length, DataBuffer& out) {
   return Utf16ToUtf8With<Sse2Block>(units, length, out);
 }
+QV_KERNEL_SSSE3 QV_FLATTEN bool Utf8ToUtf16Ssse3(const uint8_t* bytes, uint32_t length, DataBuffer& out) {
+  return Utf8ToUtf16With<Ssse3Block>(bytes, length, out);
+}
+QV_KERNEL_SSSE3 QV_FLATTEN bool Utf16ToUtf8Ssse3(const uint8_t* units, uint32_t length, DataBuffer& out) {
+  return Utf16ToUtf8With<Ssse3Block>(units, length, out);
+}
 QV_KERNEL_AVX2 QV_FLATTEN bool Utf8ToUtf16Avx2(const uint8_t* bytes, uint32_t length, DataBuffer& out) {
   return Utf8ToUtf16With<Avx2Block>(bytes, length, out);
 }
@@ -387,8 +682,8 @@ QV_KERNEL_AVX2 QV_FLATTEN bool Utf16ToUtf8Avx2(const uint8_t* units, uint32_t le
 constexpr Routes kByLevel[kVectorLevels] = {
     {Utf8ToUtf16Scalar, Utf16ToUtf8Scalar},
     {Utf8ToUtf16Sse2, Utf16ToUtf8Sse2},
-    {Utf8ToUtf16Sse2, Utf16ToUtf8Sse2},
-    {Utf8ToUtf16Sse2, Utf16ToUtf8Sse2},
+    {Utf8ToUtf16Ssse3, Utf16ToUtf8Ssse3},
+    {Utf8ToUtf16Ssse3, Utf16ToUtf8Ssse3},
     {Utf8ToUtf16Avx2, Utf16ToUtf8Avx2},
     {Utf8ToUtf16Avx2, Utf16ToUtf8Avx2},
 };
