@@ -137,44 +137,55 @@ struct Sse2Block {
 
 // The tables of the transcoding blocks.
 //
-// units[mask]: the shuffle that packs the 16-bit lanes of a vector whose
-// bits are set in `mask` to its front (the rest zero); unitBytes[mask]:
-// their bytes. chars[index]: the shuffle that packs the bytes of four
-// characters, each in a 32-bit lane (its first byte lowest), to the front;
-// charBytes[index]: their count. For lane i, bit i of the index says the
-// unit is above 0x7F and bit i + 4 that it is above 0x7FF.
+// Each is a shuffle that packs bytes at the front of a vector (the rest
+// zero) and the count of those bytes, for an 8-bit index:
+//   units[mask]: the 16-bit lanes whose bits are set;
+//   pairs[mask]: the low byte of every 16-bit lane, and the high one where
+//     the lane's bit is set (1- and 2-byte characters, one per lane);
+//   chars[index]: the 1-3 low bytes of each of four 32-bit lanes, one
+//     character per lane: bit i of the index says lane i's unit is above
+//     0x7F, and bit i + 4 that it is above 0x7FF.
 struct alignas(16) Shuffle {
   uint8_t bytes[16];
 };
 
-struct GatherTables {
-  Shuffle units[256];
-  Shuffle chars[256];
-  uint8_t unitBytes[256];
-  uint8_t charBytes[256];
+struct GatherTable {
+  Shuffle shuffles[256];
+  uint8_t counts[256];
 };
 
-constexpr GatherTables MakeGatherTables() {
-  GatherTables t{};
-  for (uint32_t mask = 0; mask < 256; ++mask) {
-    uint32_t next = 0;
-    for (uint32_t lane = 0; lane < 8; ++lane) {
-      if ((mask >> lane & 1) == 0) continue;
-      t.units[mask].bytes[next++] = static_cast<uint8_t>(2 * lane);
-      t.units[mask].bytes[next++] = static_cast<uint8_t>(2 * lane + 1);
-    }
-    t.unitBytes[mask] = static_cast<uint8_t>(next);
-    while (next < 16) t.units[mask].bytes[next++] = 0x80;
+struct GatherTables {
+  GatherTable units;
+  GatherTable pairs;
+  GatherTable chars;
+};
 
-    next = 0;
-    for (uint32_t lane = 0; lane < 4; ++lane) {
-      const uint32_t count = 1 + (mask >> lane & 1) + (mask >> (lane + 4) & 1);
-      for (uint32_t i = 0; i < count; ++i) t.chars[mask].bytes[next++] = static_cast<uint8_t>(4 * lane + i);
+// A table over lanes of `width` bytes, of which lane i of index `index`
+// keeps the first take(index, i).
+template <typename Take>
+constexpr GatherTable MakeGatherTable(uint32_t width, Take take) {
+  GatherTable t{};
+  for (uint32_t index = 0; index < 256; ++index) {
+    uint32_t next = 0;
+    for (uint32_t lane = 0; lane < 16 / width; ++lane) {
+      for (uint32_t i = 0; i < take(index, lane); ++i) {
+        t.shuffles[index].bytes[next++] = static_cast<uint8_t>(width * lane + i);
+      }
     }
-    t.charBytes[mask] = static_cast<uint8_t>(next);
-    while (next < 16) t.chars[mask].bytes[next++] = 0x80;
+    t.counts[index] = static_cast<uint8_t>(next);
+    while (next < 16) t.shuffles[index].bytes[next++] = 0x80;
   }
   return t;
+}
+
+constexpr GatherTables MakeGatherTables() {
+  return {
+      MakeGatherTable(2, [](uint32_t mask, uint32_t lane) { return 2 * (mask >> lane & 1); }),
+      MakeGatherTable(2, [](uint32_t mask, uint32_t lane) { return 1 + (mask >> lane & 1); }),
+      MakeGatherTable(4, [](uint32_t index, uint32_t lane) {
+        return 1 + (index >> lane & 1) + (index >> (lane + 4) & 1);
+      }),
+  };
 }
 
 constexpr GatherTables kGather = MakeGatherTables();
@@ -237,21 +248,12 @@ QV_KERNEL_SSSE3 __m128i Select(__m128i mask, __m128i yes, __m128i no) {
   return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
 }
 
-// Stores the 16-bit lanes of `units` whose bits are set in `mask` (8 bits)
+// Stores the bytes of `vector` that kGather's `table` keeps for `index`
 // at `out`, writing 16 bytes, and moves `out` past them.
-QV_KERNEL_SSSE3 void StoreUnits(uint8_t*& out, __m128i units, uint32_t mask) {
-  const __m128i shuffle = _mm_load_si128(reinterpret_cast<const __m128i*>(kGather.units[mask].bytes));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(units, shuffle));
-  out += kGather.unitBytes[mask];
-}
-
-// Stores the bytes of the four characters in the 32-bit lanes of `chars`
-// (kGather.chars[index] says which) at `out`, writing 16 bytes, and moves
-// `out` past them.
-QV_KERNEL_SSSE3 void StoreChars(uint8_t*& out, __m128i chars, uint32_t index) {
-  const __m128i shuffle = _mm_load_si128(reinterpret_cast<const __m128i*>(kGather.chars[index].bytes));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(chars, shuffle));
-  out += kGather.charBytes[index];
+QV_KERNEL_SSSE3 void StoreGathered(uint8_t*& out, __m128i vector, const GatherTable& table, uint32_t index) {
+  const __m128i shuffle = _mm_load_si128(reinterpret_cast<const __m128i*>(table.shuffles[index].bytes));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(vector, shuffle));
+  out += table.counts[index];
 }
 
 // A transcoding block: besides the ASCII blocks of its base,
@@ -259,8 +261,8 @@ QV_KERNEL_SSSE3 void StoreChars(uint8_t*& out, __m128i chars, uint32_t index) {
 // kDecodeBytes bytes at `at` (see WholeCharacters), writing up to
 // 2 * kDecodeBytes bytes at `out`; it returns the bytes it took (0: none)
 // and moves `out` past the units. Encode(at, out) encodes the kEncodeUnits
-// units at `at`, writing up to 3 * kEncodeUnits + 4 bytes at `out`, and
-// moves `out` past their bytes.
+// units at `at`, writing up to 3 * kEncodeUnits + 4 bytes at `out`, moves
+// `out` past their bytes, and says whether they were all ASCII.
 //
 // Decoding computes, at every byte, the unit of a character that would end
 // there: the byte itself when it is ASCII; otherwise the low six bits of
@@ -271,7 +273,9 @@ QV_KERNEL_SSSE3 void StoreChars(uint8_t*& out, __m128i chars, uint32_t index) {
 // block are never needed: a block starts where a character does.
 //
 // Encoding puts each unit's one to three bytes in a 32-bit lane and packs
-// the lanes' bytes together, four lanes at a time.
+// the lanes' bytes together, four lanes at a time; when no unit needs three
+// bytes, each one's bytes stay in its 16-bit lane and eight are packed at
+// once.
 struct Ssse3Block : Sse2Block {
   static constexpr bool kTranscodes = true;
   static constexpr uint32_t kDecodeBytes = 16;
@@ -301,16 +305,22 @@ struct Ssse3Block : Sse2Block {
     const __m128i leadBits = _mm_and_si128(afterCont, _mm_and_si128(_mm_slli_epi16(prev2, 4), _mm_set1_epi8(-16)));
     const __m128i high =
         _mm_andnot_si128(ascii, _mm_or_si128(_mm_and_si128(_mm_srli_epi16(prev1, 2), _mm_set1_epi8(0x0F)), leadBits));
-    StoreUnits(out, _mm_unpacklo_epi8(low, high), ends & 0xFF);
-    StoreUnits(out, _mm_unpackhi_epi8(low, high), ends >> 8);
+    StoreGathered(out, _mm_unpacklo_epi8(low, high), kGather.units, ends & 0xFF);
+    StoreGathered(out, _mm_unpackhi_epi8(low, high), kGather.units, ends >> 8);
     return taken;
   }
 
-  QV_KERNEL_SSSE3 static void Encode(const uint8_t* at, uint8_t*& out) {
+  QV_KERNEL_SSSE3 static bool Encode(const uint8_t* at, uint8_t*& out) {
     const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
     const __m128i zero = _mm_setzero_si128();
     const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(units, _mm_set1_epi16(static_cast<short>(0xFF80))), zero);
     const __m128i two = _mm_cmpeq_epi16(_mm_and_si128(units, _mm_set1_epi16(static_cast<short>(0xF800))), zero);
+    const uint32_t above = ~static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(ascii, two))) & 0xFFFF;
+    if (above == 0) {
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(units, units));
+      out += kEncodeUnits;
+      return true;
+    }
     const __m128i lead = Select(two, _mm_or_si128(_mm_srli_epi16(units, 6), _mm_set1_epi16(0xC0)),
                                 _mm_or_si128(_mm_srli_epi16(units, 12), _mm_set1_epi16(0xE0)));
     const __m128i first = Select(ascii, units, lead);
@@ -318,9 +328,13 @@ struct Ssse3Block : Sse2Block {
                                         _mm_set1_epi16(0x80));
     const __m128i third = _mm_or_si128(_mm_and_si128(units, _mm_set1_epi16(0x3F)), _mm_set1_epi16(0x80));
     const __m128i pairs = _mm_or_si128(first, _mm_slli_epi16(second, 8));
-    const uint32_t above = ~static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(ascii, two))) & 0xFFFF;
-    StoreChars(out, _mm_unpacklo_epi16(pairs, third), CharIndex(above, 0));
-    StoreChars(out, _mm_unpackhi_epi16(pairs, third), CharIndex(above, 4));
+    if ((above & 0xFF00) == 0) {  // one or two bytes each: one shuffle for all
+      StoreGathered(out, pairs, kGather.pairs, above);
+      return false;
+    }
+    StoreGathered(out, _mm_unpacklo_epi16(pairs, third), kGather.chars, CharIndex(above, 0));
+    StoreGathered(out, _mm_unpackhi_epi16(pairs, third), kGather.chars, CharIndex(above, 4));
+    return false;
   }
 };
 
@@ -393,19 +407,27 @@ struct Avx2Block {
         ascii, _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi16(prev1, 2), _mm256_set1_epi8(0x0F)), leadBits));
     const __m256i units1 = _mm256_unpacklo_epi8(low, high);  // units of bytes 0-7 and 16-23
     const __m256i units2 = _mm256_unpackhi_epi8(low, high);  // 8-15 and 24-31
-    StoreUnits(out, _mm256_castsi256_si128(units1), ends & 0xFF);
-    StoreUnits(out, _mm256_castsi256_si128(units2), ends >> 8 & 0xFF);
-    StoreUnits(out, _mm256_extracti128_si256(units1, 1), ends >> 16 & 0xFF);
-    StoreUnits(out, _mm256_extracti128_si256(units2, 1), ends >> 24);
+    StoreGathered(out, _mm256_castsi256_si128(units1), kGather.units, ends & 0xFF);
+    StoreGathered(out, _mm256_castsi256_si128(units2), kGather.units, ends >> 8 & 0xFF);
+    StoreGathered(out, _mm256_extracti128_si256(units1, 1), kGather.units, ends >> 16 & 0xFF);
+    StoreGathered(out, _mm256_extracti128_si256(units2, 1), kGather.units, ends >> 24);
     return taken;
   }
 
-  QV_KERNEL_AVX2 static void Encode(const uint8_t* at, uint8_t*& out) {
+  QV_KERNEL_AVX2 static bool Encode(const uint8_t* at, uint8_t*& out) {
     const __m256i units = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
     const __m256i zero = _mm256_setzero_si256();
     const __m256i ascii =
         _mm256_cmpeq_epi16(_mm256_and_si256(units, _mm256_set1_epi16(static_cast<short>(0xFF80))), zero);
     const __m256i two = _mm256_cmpeq_epi16(_mm256_and_si256(units, _mm256_set1_epi16(static_cast<short>(0xF800))), zero);
+    // Per lane: bits 0-7 units above 0x7F, 8-15 above 0x7FF.
+    const uint32_t above = ~static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_packs_epi16(ascii, two)));
+    if (above == 0) {
+      const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(units, units), 0x08);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(packed));
+      out += kEncodeUnits;
+      return true;
+    }
     const __m256i lead = Select(two, _mm256_or_si256(_mm256_srli_epi16(units, 6), _mm256_set1_epi16(0xC0)),
                                 _mm256_or_si256(_mm256_srli_epi16(units, 12), _mm256_set1_epi16(0xE0)));
     const __m256i first = Select(ascii, units, lead);
@@ -413,14 +435,18 @@ struct Avx2Block {
         _mm256_and_si256(Select(two, units, _mm256_srli_epi16(units, 6)), _mm256_set1_epi16(0x3F)), _mm256_set1_epi16(0x80));
     const __m256i third = _mm256_or_si256(_mm256_and_si256(units, _mm256_set1_epi16(0x3F)), _mm256_set1_epi16(0x80));
     const __m256i pairs = _mm256_or_si256(first, _mm256_slli_epi16(second, 8));
-    // Per lane: bits 0-7 units above 0x7F, 8-15 above 0x7FF.
-    const uint32_t above = ~static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_packs_epi16(ascii, two)));
+    if ((above & 0xFF00FF00) == 0) {  // one or two bytes each: one shuffle per lane
+      StoreGathered(out, _mm256_castsi256_si128(pairs), kGather.pairs, above & 0xFF);
+      StoreGathered(out, _mm256_extracti128_si256(pairs, 1), kGather.pairs, above >> 16 & 0xFF);
+      return false;
+    }
     const __m256i chars1 = _mm256_unpacklo_epi16(pairs, third);  // units 0-3 and 8-11
     const __m256i chars2 = _mm256_unpackhi_epi16(pairs, third);  // 4-7 and 12-15
-    StoreChars(out, _mm256_castsi256_si128(chars1), CharIndex(above, 0));
-    StoreChars(out, _mm256_castsi256_si128(chars2), CharIndex(above, 4));
-    StoreChars(out, _mm256_extracti128_si256(chars1, 1), CharIndex(above, 16));
-    StoreChars(out, _mm256_extracti128_si256(chars2, 1), CharIndex(above, 20));
+    StoreGathered(out, _mm256_castsi256_si128(chars1), kGather.chars, CharIndex(above, 0));
+    StoreGathered(out, _mm256_castsi256_si128(chars2), kGather.chars, CharIndex(above, 4));
+    StoreGathered(out, _mm256_extracti128_si256(chars1, 1), kGather.chars, CharIndex(above, 16));
+    StoreGathered(out, _mm256_extracti128_si256(chars2, 1), kGather.chars, CharIndex(above, 20));
+    return false;
   }
 };
 #endif
@@ -580,8 +606,9 @@ void StoreThreeBytes(uint8_t* out, uint32_t unit) {
 
 // Encodes the units in [at, stop) (an even number of bytes) at *out, at most
 // three bytes per unit and kEncodeScratch bytes of scratch beyond them.
+// Encodes the units in [at, stop) one by one, ASCII runs a block at a time.
 template <typename Block>
-void EncodeUtf16Run(const uint8_t* at, const uint8_t* stop, uint8_t*& out) {
+void EncodeUtf16Units(const uint8_t* at, const uint8_t* stop, uint8_t*& out) {
   uint8_t* o = out;
   while (at < stop) {
     uint32_t unit = uint32_t{at[0]} | uint32_t{at[1]} << 8;
@@ -590,13 +617,6 @@ void EncodeUtf16Run(const uint8_t* at, const uint8_t* stop, uint8_t*& out) {
       at += 2 * ascii;
       o += ascii;
       continue;
-    }
-    if constexpr (Block::kTranscodes) {
-      if (stop - at >= 2 * ptrdiff_t{Block::kEncodeUnits}) {
-        Block::Encode(at, o);
-        at += 2 * Block::kEncodeUnits;
-        continue;
-      }
     }
     do {
       if (unit >= 0x800) {
@@ -611,6 +631,30 @@ void EncodeUtf16Run(const uint8_t* at, const uint8_t* stop, uint8_t*& out) {
     } while (unit >= 0x80);
   }
   out = o;
+}
+
+// Encodes the units in [at, stop) (an even number of bytes) at *out, at most
+// three bytes per unit and kEncodeScratch bytes of scratch beyond them.
+//
+// A transcoding block takes every block of units, whatever they are: in
+// mixed text a branch on each character's width, or on whether a block is
+// all ASCII, goes wrong too often. Only after a block of ASCII do the wider
+// ASCII blocks take over, as far as the run goes.
+template <typename Block>
+void EncodeUtf16Run(const uint8_t* at, const uint8_t* stop, uint8_t*& out) {
+  if constexpr (Block::kTranscodes) {
+    constexpr ptrdiff_t kBytes = 2 * ptrdiff_t{Block::kEncodeUnits};
+    while (stop - at >= kBytes) {
+      const bool ascii = Block::Encode(at, out);
+      at += kBytes;
+      if (ascii && stop - at >= kBytes && at[1] == 0 && at[0] < 0x80) {
+        const uint32_t run = NarrowAsciiRun<Block>(at, stop, out);
+        at += 2 * run;
+        out += run;
+      }
+    }
+  }
+  EncodeUtf16Units<Block>(at, stop, out);
 }
 
 template <typename Block>
