@@ -259,8 +259,9 @@ QV_KERNEL_SSSE3 void StoreGathered(uint8_t*& out, __m128i vector, const GatherTa
 // A transcoding block: besides the ASCII blocks of its base,
 // Decode(at, out) decodes the whole characters at the start of the
 // kDecodeBytes bytes at `at` (see WholeCharacters), writing up to
-// 2 * kDecodeBytes bytes at `out`; it returns the bytes it took (0: none)
-// and moves `out` past the units. Encode(at, out) encodes the kEncodeUnits
+// 2 * kDecodeBytes bytes at `out`; it returns the bytes it took (0: none;
+// all of them only when they are all ASCII) and moves `out` past the
+// units. Encode(at, out) encodes the kEncodeUnits
 // units at `at`, writing up to 3 * kEncodeUnits + 4 bytes at `out`, moves
 // `out` past their bytes, and says whether they were all ASCII.
 //
@@ -292,6 +293,13 @@ struct Ssse3Block : Sse2Block {
         Bits(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(-32))),
         Bits(_mm_cmplt_epi8(bytes, _mm_set1_epi8(-96))),
     };
+    if (masks.nonAscii == 0) {
+      const __m128i zero = _mm_setzero_si128();
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(bytes, zero));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), _mm_unpackhi_epi8(bytes, zero));
+      out += 2 * kDecodeBytes;
+      return kDecodeBytes;
+    }
     uint32_t ends = 0;
     const uint32_t taken = WholeCharacters<uint32_t, 16>(masks, ends);
     if (taken == 0) return 0;
@@ -387,6 +395,12 @@ struct Avx2Block {
         Bits(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(-32))),
         Bits(_mm256_cmpgt_epi8(_mm256_set1_epi8(-96), bytes)),
     };
+    if (masks.nonAscii == 0) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_cvtepu8_epi16(_mm256_castsi256_si128(bytes)));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 32), _mm256_cvtepu8_epi16(_mm256_extracti128_si256(bytes, 1)));
+      out += 2 * kDecodeBytes;
+      return kDecodeBytes;
+    }
     uint32_t ends = 0;
     const uint32_t taken = WholeCharacters<uint32_t, 32>(masks, ends);
     if (taken == 0) return 0;
@@ -533,12 +547,12 @@ bool DecodeFourThreeByte(const uint8_t* at, uint8_t* out) {
   return true;
 }
 
-// Decodes the characters that start in [at, stop); a character may end past
-// `stop` but never past `end`. Each one writes one unit (two bytes) at *out,
-// so the output is at most twice stop - at. Returns where the next character
-// starts.
+// Decodes the characters that start in [at, stop) one by one, ASCII runs a
+// block at a time; a character may end past `stop` but never past `end`.
+// Each one writes one unit (two bytes) at *out, so the output is at most
+// twice stop - at. Returns where the next character starts.
 template <typename Block>
-const uint8_t* DecodeUtf8Run(const uint8_t* at, const uint8_t* stop, const uint8_t* end, uint8_t*& out) {
+const uint8_t* DecodeUtf8Chars(const uint8_t* at, const uint8_t* stop, const uint8_t* end, uint8_t*& out) {
   uint8_t* o = out;
   while (at < stop) {
     if (at[0] < 0x80) {
@@ -548,13 +562,7 @@ const uint8_t* DecodeUtf8Run(const uint8_t* at, const uint8_t* stop, const uint8
       continue;
     }
     do {
-      if constexpr (Block::kTranscodes) {
-        if (stop - at >= ptrdiff_t{Block::kDecodeBytes}) {
-          const uint32_t whole = Block::Decode(at, o);
-          at += whole;
-          if (whole != 0) continue;
-        }
-      } else if (stop - at >= 12 && DecodeFourThreeByte(at, o)) {
+      if (stop - at >= 12 && DecodeFourThreeByte(at, o)) {
         at += 12;
         o += 8;
         continue;
@@ -570,6 +578,43 @@ const uint8_t* DecodeUtf8Run(const uint8_t* at, const uint8_t* stop, const uint8
   }
   out = o;
   return at;
+}
+
+// Decodes the character at `at`, or skips its first byte when it is not
+// one; returns where the next one starts.
+const uint8_t* DecodeOne(const uint8_t* at, const uint8_t* end, uint8_t*& out) {
+  if (at[0] < 0x80) {
+    StoreUnit(out, at[0]);
+    out += 2;
+    return at + 1;
+  }
+  const uint32_t taken = DecodeMultiByte(at, end, out);
+  if (taken == 0) return at + 1;
+  out += 2;
+  return at + taken;
+}
+
+// DecodeUtf8Chars' contract. A transcoding block takes every block of
+// bytes, as EncodeUtf16Run's do; the character it stops at (a fault, or one
+// it cannot take at its start) is decoded on its own, and after a block of
+// ASCII the wider ASCII blocks take over as far as the run goes.
+template <typename Block>
+const uint8_t* DecodeUtf8Run(const uint8_t* at, const uint8_t* stop, const uint8_t* end, uint8_t*& out) {
+  if constexpr (Block::kTranscodes) {
+    constexpr ptrdiff_t kBytes = Block::kDecodeBytes;
+    while (stop - at >= kBytes) {
+      const uint32_t whole = Block::Decode(at, out);
+      at += whole;
+      if (whole == 0) {
+        at = DecodeOne(at, end, out);
+      } else if (whole == kBytes && stop - at >= kBytes && at[0] < 0x80) {
+        const uint32_t run = WidenAsciiRun<Block>(at, stop, out);
+        at += run;
+        out += 2 * run;
+      }
+    }
+  }
+  return DecodeUtf8Chars<Block>(at, stop, end, out);
 }
 
 // Narrows the ASCII run of units at `at` (the first below 0x80), block by
