@@ -203,6 +203,11 @@ struct ByteMasks {
   Mask belowA0;   // 80-9F
 };
 
+template <typename Mask>
+uint32_t HighestBit(Mask mask) {
+  return static_cast<uint32_t>(8 * sizeof(Mask) - 1 - std::countl_zero(mask));
+}
+
 // How many bytes at the start of a decoding block of kWidth bytes (the
 // first where a character starts) are whole characters of the forms
 // EncodingUtf8 decodes, and in `ends` the bit of each one's last byte. 0
@@ -217,18 +222,27 @@ struct ByteMasks {
 template <typename Mask, uint32_t kWidth>
 uint32_t WholeCharacters(const ByteMasks<Mask>& m, Mask& ends) {
   constexpr Mask kAll = kWidth == 8 * sizeof(Mask) ? ~Mask{0} : (Mask{1} << kWidth) - 1;
+  const Mask starts = ~m.cont & kAll;
+  const Mask bounds = starts & ~Mask{1};
+  if (bounds == 0) return 0;
+  // The next block starts where this one stops, so the stop is found from
+  // the starts alone, and the check of the bytes before it is a branch
+  // that goes the same way in valid text: the processor then need not wait
+  // for the check before it reads the next block.
+  uint32_t taken = HighestBit(bounds);
   const Mask lead2 = m.nonAscii & m.aboveC1 & ~m.aboveDF;
   const Mask lead3 = m.nonAscii & m.aboveDF & ~m.aboveEF;
   const Mask bad = (m.nonAscii & ~m.cont & ~m.aboveC1) | (m.nonAscii & m.aboveEF) | (m.e0 << 1 & m.belowA0);
   const Mask expected = ((lead2 | lead3) << 1 | lead3 << 2) & kAll;
   const Mask faults = (m.cont ^ expected) | bad;
-  const Mask starts = ~m.cont & kAll;
-  // The bits below the first fault; a start there has whole characters
-  // before it.
-  const Mask clean = faults == 0 ? kAll : (faults & (Mask{0} - faults)) - 1;
-  const Mask bounds = starts & clean & ~Mask{1};
-  if (bounds == 0) return 0;
-  const auto taken = static_cast<uint32_t>(8 * sizeof(Mask) - 1 - std::countl_zero(bounds));
+  // Bits 0 to `taken`; Mask{2} << 63 wraps to 0, and 0 - 1 is all bits.
+  if ((faults & ((Mask{2} << taken) - 1)) != 0) [[unlikely]] {
+    // The bits below the first fault; a start there has whole characters
+    // before it.
+    const Mask clean = (faults & (Mask{0} - faults)) - 1;
+    if ((bounds & clean) == 0) return 0;
+    taken = HighestBit(bounds & clean);
+  }
   ends = starts >> 1 & ((Mask{1} << taken) - 1);
   return taken;
 }
@@ -247,6 +261,7 @@ QV_KERNEL_AVX2 uint32_t Bits(__m256i v) { return static_cast<uint32_t>(_mm256_mo
 QV_KERNEL_SSSE3 __m128i Select(__m128i mask, __m128i yes, __m128i no) {
   return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
 }
+QV_KERNEL_AVX2 __m256i Select(__m256i mask, __m256i yes, __m256i no) { return _mm256_blendv_epi8(no, yes, mask); }
 
 // Stores the bytes of `vector` that kGather's `table` keeps for `index`
 // at `out`, writing 16 bytes, and moves `out` past them.
@@ -254,6 +269,75 @@ QV_KERNEL_SSSE3 void StoreGathered(uint8_t*& out, __m128i vector, const GatherTa
   const __m128i shuffle = _mm_load_si128(reinterpret_cast<const __m128i*>(table.shuffles[index].bytes));
   _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(vector, shuffle));
   out += table.counts[index];
+}
+
+// The masks of one vector's bytes.
+QV_KERNEL_SSSE3 ByteMasks<uint32_t> MasksOf(__m128i bytes) {
+  return {
+      Bits(bytes),
+      Bits(_mm_cmplt_epi8(bytes, _mm_set1_epi8(-64))),
+      Bits(_mm_cmpgt_epi8(bytes, _mm_set1_epi8(-63))),
+      Bits(_mm_cmpgt_epi8(bytes, _mm_set1_epi8(-33))),
+      Bits(_mm_cmpgt_epi8(bytes, _mm_set1_epi8(-17))),
+      Bits(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(-32))),
+      Bits(_mm_cmplt_epi8(bytes, _mm_set1_epi8(-96))),
+  };
+}
+
+QV_KERNEL_AVX2 ByteMasks<uint32_t> MasksOf(__m256i bytes) {
+  return {
+      Bits(bytes),
+      Bits(_mm256_cmpgt_epi8(_mm256_set1_epi8(-64), bytes)),
+      Bits(_mm256_cmpgt_epi8(bytes, _mm256_set1_epi8(-63))),
+      Bits(_mm256_cmpgt_epi8(bytes, _mm256_set1_epi8(-33))),
+      Bits(_mm256_cmpgt_epi8(bytes, _mm256_set1_epi8(-17))),
+      Bits(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(-32))),
+      Bits(_mm256_cmpgt_epi8(_mm256_set1_epi8(-96), bytes)),
+  };
+}
+
+// The masks of two vectors' bytes, `second` from bit `shift` on.
+template <typename Mask>
+ByteMasks<Mask> Joined(const ByteMasks<uint32_t>& first, const ByteMasks<uint32_t>& second, uint32_t shift) {
+  auto join = [shift](uint32_t low, uint32_t high) { return Mask{low} | Mask{high} << shift; };
+  return {join(first.nonAscii, second.nonAscii), join(first.cont, second.cont),
+          join(first.aboveC1, second.aboveC1),   join(first.aboveDF, second.aboveDF),
+          join(first.aboveEF, second.aboveEF),   join(first.e0, second.e0),
+          join(first.belowA0, second.belowA0)};
+}
+
+// Stores the units of the characters that end at the bytes of `bytes`
+// whose bits are set in `ends` (see the block's comment); prev1 and prev2
+// are the bytes one and two places before each.
+QV_KERNEL_SSSE3 void StoreEndingUnits(uint8_t*& out, __m128i bytes, __m128i prev1, __m128i prev2, uint32_t ends) {
+  const __m128i ascii = _mm_cmpgt_epi8(bytes, _mm_set1_epi8(-1));
+  const __m128i low = Select(ascii, bytes,
+                             _mm_or_si128(_mm_and_si128(bytes, _mm_set1_epi8(0x3F)),
+                                          _mm_and_si128(_mm_slli_epi16(prev1, 6), _mm_set1_epi8(-64))));
+  const __m128i afterCont = _mm_cmplt_epi8(prev1, _mm_set1_epi8(-64));
+  const __m128i leadBits = _mm_and_si128(afterCont, _mm_and_si128(_mm_slli_epi16(prev2, 4), _mm_set1_epi8(-16)));
+  const __m128i high =
+      _mm_andnot_si128(ascii, _mm_or_si128(_mm_and_si128(_mm_srli_epi16(prev1, 2), _mm_set1_epi8(0x0F)), leadBits));
+  StoreGathered(out, _mm_unpacklo_epi8(low, high), kGather.units, ends & 0xFF);
+  StoreGathered(out, _mm_unpackhi_epi8(low, high), kGather.units, ends >> 8 & 0xFF);
+}
+
+QV_KERNEL_AVX2 void StoreEndingUnits(uint8_t*& out, __m256i bytes, __m256i prev1, __m256i prev2, uint32_t ends) {
+  const __m256i ascii = _mm256_cmpgt_epi8(bytes, _mm256_set1_epi8(-1));
+  const __m256i low = Select(ascii, bytes,
+                             _mm256_or_si256(_mm256_and_si256(bytes, _mm256_set1_epi8(0x3F)),
+                                             _mm256_and_si256(_mm256_slli_epi16(prev1, 6), _mm256_set1_epi8(-64))));
+  const __m256i afterCont = _mm256_cmpgt_epi8(_mm256_set1_epi8(-64), prev1);
+  const __m256i leadBits =
+      _mm256_and_si256(afterCont, _mm256_and_si256(_mm256_slli_epi16(prev2, 4), _mm256_set1_epi8(-16)));
+  const __m256i high = _mm256_andnot_si256(
+      ascii, _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi16(prev1, 2), _mm256_set1_epi8(0x0F)), leadBits));
+  const __m256i units1 = _mm256_unpacklo_epi8(low, high);  // units of bytes 0-7 and 16-23
+  const __m256i units2 = _mm256_unpackhi_epi8(low, high);  // 8-15 and 24-31
+  StoreGathered(out, _mm256_castsi256_si128(units1), kGather.units, ends & 0xFF);
+  StoreGathered(out, _mm256_castsi256_si128(units2), kGather.units, ends >> 8 & 0xFF);
+  StoreGathered(out, _mm256_extracti128_si256(units1, 1), kGather.units, ends >> 16 & 0xFF);
+  StoreGathered(out, _mm256_extracti128_si256(units2, 1), kGather.units, ends >> 24);
 }
 
 // A transcoding block: besides the ASCII blocks of its base,
@@ -271,7 +355,10 @@ QV_KERNEL_SSSE3 void StoreGathered(uint8_t*& out, __m128i vector, const GatherTa
 // clear, or the middle of a three-byte form), and the lead's four bits two
 // bytes back when the byte before is a continuation byte. The units at the
 // last bytes of the characters are then packed together. Bytes before the
-// block are never needed: a block starts where a character does.
+// block are never needed: a block starts where a character does. A block
+// is two vectors: the next block starts where this one stops, which the
+// processor learns only at the end of the checks, so each step should
+// cover as much as it can.
 //
 // Encoding puts each unit's one to three bytes in a 32-bit lane and packs
 // the lanes' bytes together, four lanes at a time; when no unit needs three
@@ -279,42 +366,25 @@ QV_KERNEL_SSSE3 void StoreGathered(uint8_t*& out, __m128i vector, const GatherTa
 // once.
 struct Ssse3Block : Sse2Block {
   static constexpr bool kTranscodes = true;
-  static constexpr uint32_t kDecodeBytes = 16;
+  static constexpr uint32_t kDecodeBytes = 32;
   static constexpr uint32_t kEncodeUnits = 8;
 
   QV_KERNEL_SSSE3 static uint32_t Decode(const uint8_t* at, uint8_t*& out) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-    const ByteMasks<uint32_t> masks = {
-        Bits(bytes),
-        Bits(_mm_cmplt_epi8(bytes, _mm_set1_epi8(-64))),
-        Bits(_mm_cmpgt_epi8(bytes, _mm_set1_epi8(-63))),
-        Bits(_mm_cmpgt_epi8(bytes, _mm_set1_epi8(-33))),
-        Bits(_mm_cmpgt_epi8(bytes, _mm_set1_epi8(-17))),
-        Bits(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(-32))),
-        Bits(_mm_cmplt_epi8(bytes, _mm_set1_epi8(-96))),
-    };
+    const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16));
+    const ByteMasks<uint32_t> masks = Joined<uint32_t>(MasksOf(first), MasksOf(second), 16);
     if (masks.nonAscii == 0) {
-      const __m128i zero = _mm_setzero_si128();
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(bytes, zero));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), _mm_unpackhi_epi8(bytes, zero));
+      Widen(at, out);
+      Widen(at + 16, out + 32);
       out += 2 * kDecodeBytes;
       return kDecodeBytes;
     }
     uint32_t ends = 0;
-    const uint32_t taken = WholeCharacters<uint32_t, 16>(masks, ends);
+    const uint32_t taken = WholeCharacters<uint32_t, kDecodeBytes>(masks, ends);
     if (taken == 0) return 0;
-    const __m128i prev1 = _mm_slli_si128(bytes, 1);
-    const __m128i prev2 = _mm_slli_si128(bytes, 2);
-    const __m128i ascii = _mm_cmpgt_epi8(bytes, _mm_set1_epi8(-1));
-    const __m128i low = Select(ascii, bytes,
-                               _mm_or_si128(_mm_and_si128(bytes, _mm_set1_epi8(0x3F)),
-                                            _mm_and_si128(_mm_slli_epi16(prev1, 6), _mm_set1_epi8(-64))));
-    const __m128i afterCont = _mm_cmplt_epi8(prev1, _mm_set1_epi8(-64));
-    const __m128i leadBits = _mm_and_si128(afterCont, _mm_and_si128(_mm_slli_epi16(prev2, 4), _mm_set1_epi8(-16)));
-    const __m128i high =
-        _mm_andnot_si128(ascii, _mm_or_si128(_mm_and_si128(_mm_srli_epi16(prev1, 2), _mm_set1_epi8(0x0F)), leadBits));
-    StoreGathered(out, _mm_unpacklo_epi8(low, high), kGather.units, ends & 0xFF);
-    StoreGathered(out, _mm_unpackhi_epi8(low, high), kGather.units, ends >> 8);
+    StoreEndingUnits(out, first, _mm_slli_si128(first, 1), _mm_slli_si128(first, 2), ends & 0xFFFF);
+    StoreEndingUnits(out, second, _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 15)),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 14)), ends >> 16);
     return taken;
   }
 
@@ -346,13 +416,13 @@ struct Ssse3Block : Sse2Block {
   }
 };
 
-// The AVX2 blocks: the same steps on 32 bytes or 16 units. The byte
+// The AVX2 blocks: the same steps on 64 bytes or 16 units. The byte
 // shuffles and unpacks work within 128-bit lanes, so the lanes' results
 // are stored one after the other.
 struct Avx2Block {
   static constexpr uint32_t kBlock = 32;
   static constexpr bool kTranscodes = true;
-  static constexpr uint32_t kDecodeBytes = 32;
+  static constexpr uint32_t kDecodeBytes = 64;
   static constexpr uint32_t kEncodeUnits = 16;
   using First = Sse2Block;
   QV_KERNEL_AVX2 static uint32_t Widen(const uint8_t* at, uint8_t* out) {
@@ -380,51 +450,26 @@ struct Avx2Block {
     return above == 0 ? kBlock : static_cast<uint32_t>(__builtin_ctz(above));
   }
 
-  QV_KERNEL_AVX2 static __m256i Select(__m256i mask, __m256i yes, __m256i no) {
-    return _mm256_blendv_epi8(no, yes, mask);
-  }
-
   QV_KERNEL_AVX2 static uint32_t Decode(const uint8_t* at, uint8_t*& out) {
-    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
-    const ByteMasks<uint32_t> masks = {
-        Bits(bytes),
-        Bits(_mm256_cmpgt_epi8(_mm256_set1_epi8(-64), bytes)),
-        Bits(_mm256_cmpgt_epi8(bytes, _mm256_set1_epi8(-63))),
-        Bits(_mm256_cmpgt_epi8(bytes, _mm256_set1_epi8(-33))),
-        Bits(_mm256_cmpgt_epi8(bytes, _mm256_set1_epi8(-17))),
-        Bits(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(-32))),
-        Bits(_mm256_cmpgt_epi8(_mm256_set1_epi8(-96), bytes)),
-    };
+    const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+    const __m256i second = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 32));
+    const ByteMasks<uint64_t> masks = Joined<uint64_t>(MasksOf(first), MasksOf(second), 32);
     if (masks.nonAscii == 0) {
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_cvtepu8_epi16(_mm256_castsi256_si128(bytes)));
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 32), _mm256_cvtepu8_epi16(_mm256_extracti128_si256(bytes, 1)));
+      Widen(at, out);
+      Widen(at + 32, out + 64);
       out += 2 * kDecodeBytes;
       return kDecodeBytes;
     }
-    uint32_t ends = 0;
-    const uint32_t taken = WholeCharacters<uint32_t, 32>(masks, ends);
+    uint64_t ends = 0;
+    const uint32_t taken = WholeCharacters<uint64_t, kDecodeBytes>(masks, ends);
     if (taken == 0) return 0;
-    // The bytes one and two places back: the upper lane takes the end of
-    // the lower one, the lower lane zeros.
-    const __m256i carried = _mm256_permute2x128_si256(bytes, bytes, 0x08);
-    const __m256i prev1 = _mm256_alignr_epi8(bytes, carried, 15);
-    const __m256i prev2 = _mm256_alignr_epi8(bytes, carried, 14);
-    const __m256i ascii = _mm256_cmpgt_epi8(bytes, _mm256_set1_epi8(-1));
-    const __m256i low =
-        Select(ascii, bytes,
-               _mm256_or_si256(_mm256_and_si256(bytes, _mm256_set1_epi8(0x3F)),
-                               _mm256_and_si256(_mm256_slli_epi16(prev1, 6), _mm256_set1_epi8(-64))));
-    const __m256i afterCont = _mm256_cmpgt_epi8(_mm256_set1_epi8(-64), prev1);
-    const __m256i leadBits =
-        _mm256_and_si256(afterCont, _mm256_and_si256(_mm256_slli_epi16(prev2, 4), _mm256_set1_epi8(-16)));
-    const __m256i high = _mm256_andnot_si256(
-        ascii, _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi16(prev1, 2), _mm256_set1_epi8(0x0F)), leadBits));
-    const __m256i units1 = _mm256_unpacklo_epi8(low, high);  // units of bytes 0-7 and 16-23
-    const __m256i units2 = _mm256_unpackhi_epi8(low, high);  // 8-15 and 24-31
-    StoreGathered(out, _mm256_castsi256_si128(units1), kGather.units, ends & 0xFF);
-    StoreGathered(out, _mm256_castsi256_si128(units2), kGather.units, ends >> 8 & 0xFF);
-    StoreGathered(out, _mm256_extracti128_si256(units1, 1), kGather.units, ends >> 16 & 0xFF);
-    StoreGathered(out, _mm256_extracti128_si256(units2, 1), kGather.units, ends >> 24);
+    // The bytes one and two places back in the first vector: its upper
+    // lane takes the end of the lower one, the lower lane zeros.
+    const __m256i carried = _mm256_permute2x128_si256(first, first, 0x08);
+    StoreEndingUnits(out, first, _mm256_alignr_epi8(first, carried, 15), _mm256_alignr_epi8(first, carried, 14),
+                     static_cast<uint32_t>(ends));
+    StoreEndingUnits(out, second, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 31)),
+                     _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 30)), static_cast<uint32_t>(ends >> 32));
     return taken;
   }
 
