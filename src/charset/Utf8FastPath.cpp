@@ -340,7 +340,9 @@ QV_KERNEL_AVX2 void StoreEndingUnits(uint8_t*& out, __m256i bytes, __m256i prev1
   StoreGathered(out, _mm256_extracti128_si256(units2, 1), kGather.units, ends >> 24);
 }
 
-// A transcoding block: besides the ASCII blocks of its base,
+// A transcoding block: besides the ASCII blocks of its base, and
+// WidenWhole / NarrowWhole, which widen or narrow kWhole bytes or units as
+// Widen and Narrow do and say whether they were all ASCII,
 // Decode(at, out) decodes the whole characters at the start of the
 // kDecodeBytes bytes at `at` (see WholeCharacters), writing up to
 // 2 * kDecodeBytes bytes at `out`; it returns the bytes it took (0: none;
@@ -368,6 +370,10 @@ struct Ssse3Block : Sse2Block {
   static constexpr bool kTranscodes = true;
   static constexpr uint32_t kDecodeBytes = 32;
   static constexpr uint32_t kEncodeUnits = 8;
+  static constexpr uint32_t kWhole = kBlock;
+
+  QV_KERNEL_SSSE3 static bool WidenWhole(const uint8_t* at, uint8_t* out) { return Widen(at, out) == kBlock; }
+  QV_KERNEL_SSSE3 static bool NarrowWhole(const uint8_t* at, uint8_t* out) { return Narrow(at, out) == kBlock; }
 
   QV_KERNEL_SSSE3 static uint32_t Decode(const uint8_t* at, uint8_t*& out) {
     const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
@@ -424,7 +430,23 @@ struct Avx2Block {
   static constexpr bool kTranscodes = true;
   static constexpr uint32_t kDecodeBytes = 64;
   static constexpr uint32_t kEncodeUnits = 16;
+  static constexpr uint32_t kWhole = kBlock;
   using First = Sse2Block;
+
+  QV_KERNEL_AVX2 static bool WidenWhole(const uint8_t* at, uint8_t* out) {
+    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_cvtepu8_epi16(_mm256_castsi256_si128(bytes)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 32), _mm256_cvtepu8_epi16(_mm256_extracti128_si256(bytes, 1)));
+    return _mm256_movemask_epi8(bytes) == 0;
+  }
+
+  QV_KERNEL_AVX2 static bool NarrowWhole(const uint8_t* at, uint8_t* out) {
+    const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+    const __m256i second = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 32));
+    const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(first, second), 0xD8);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), packed);
+    return _mm256_testz_si256(_mm256_or_si256(first, second), _mm256_set1_epi16(static_cast<short>(0xFF80))) != 0;
+  }
   QV_KERNEL_AVX2 static uint32_t Widen(const uint8_t* at, uint8_t* out) {
     const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_cvtepu8_epi16(_mm256_castsi256_si128(bytes)));
@@ -506,6 +528,59 @@ struct Avx2Block {
     StoreGathered(out, _mm256_extracti128_si256(chars1, 1), kGather.chars, CharIndex(above, 16));
     StoreGathered(out, _mm256_extracti128_si256(chars2, 1), kGather.chars, CharIndex(above, 20));
     return false;
+  }
+};
+
+// The AVX-512 (F, BW, VL) blocks: the ASCII runs in 64-byte vectors, and
+// the decoding block's masks straight from comparisons into mask
+// registers; the rest as AVX2 does it.
+struct Avx512Block : Avx2Block {
+  static constexpr uint32_t kWhole = 64;
+
+  QV_KERNEL_AVX512 static bool WidenWhole(const uint8_t* at, uint8_t* out) {
+    const __m512i bytes = _mm512_loadu_si512(at);
+    _mm512_storeu_si512(out, _mm512_cvtepu8_epi16(_mm512_castsi512_si256(bytes)));
+    _mm512_storeu_si512(out + 64, _mm512_cvtepu8_epi16(_mm512_extracti64x4_epi64(bytes, 1)));
+    return _mm512_movepi8_mask(bytes) == 0;
+  }
+
+  QV_KERNEL_AVX512 static bool NarrowWhole(const uint8_t* at, uint8_t* out) {
+    const __m512i first = _mm512_loadu_si512(at);
+    const __m512i second = _mm512_loadu_si512(at + 64);
+    // The pack works within 128-bit lanes: the permute puts the lanes' halves in order.
+    const __m512i order = _mm512_set_epi64(7, 5, 3, 1, 6, 4, 2, 0);
+    _mm512_storeu_si512(out, _mm512_permutexvar_epi64(order, _mm512_packus_epi16(first, second)));
+    return _mm512_test_epi16_mask(_mm512_or_si512(first, second), _mm512_set1_epi16(static_cast<short>(0xFF80))) == 0;
+  }
+
+  QV_KERNEL_AVX512 static uint32_t Decode(const uint8_t* at, uint8_t*& out) {
+    const __m512i bytes = _mm512_loadu_si512(at);
+    const ByteMasks<uint64_t> masks = {
+        _mm512_movepi8_mask(bytes),
+        _mm512_cmplt_epi8_mask(bytes, _mm512_set1_epi8(-64)),
+        _mm512_cmpgt_epi8_mask(bytes, _mm512_set1_epi8(-63)),
+        _mm512_cmpgt_epi8_mask(bytes, _mm512_set1_epi8(-33)),
+        _mm512_cmpgt_epi8_mask(bytes, _mm512_set1_epi8(-17)),
+        _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8(-32)),
+        _mm512_cmplt_epi8_mask(bytes, _mm512_set1_epi8(-96)),
+    };
+    if (masks.nonAscii == 0) {
+      _mm512_storeu_si512(out, _mm512_cvtepu8_epi16(_mm512_castsi512_si256(bytes)));
+      _mm512_storeu_si512(out + 64, _mm512_cvtepu8_epi16(_mm512_extracti64x4_epi64(bytes, 1)));
+      out += 2 * kDecodeBytes;
+      return kDecodeBytes;
+    }
+    uint64_t ends = 0;
+    const uint32_t taken = WholeCharacters<uint64_t, kDecodeBytes>(masks, ends);
+    if (taken == 0) return 0;
+    const __m256i first = _mm512_castsi512_si256(bytes);
+    const __m256i carried = _mm256_permute2x128_si256(first, first, 0x08);
+    StoreEndingUnits(out, first, _mm256_alignr_epi8(first, carried, 15), _mm256_alignr_epi8(first, carried, 14),
+                     static_cast<uint32_t>(ends));
+    StoreEndingUnits(out, _mm512_extracti64x4_epi64(bytes, 1),
+                     _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 31)),
+                     _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 30)), static_cast<uint32_t>(ends >> 32));
+    return taken;
   }
 };
 #endif
@@ -642,7 +717,7 @@ const uint8_t* DecodeOne(const uint8_t* at, const uint8_t* end, uint8_t*& out) {
 // DecodeUtf8Chars' contract. A transcoding block takes every block of
 // bytes, as EncodeUtf16Run's do; the character it stops at (a fault, or one
 // it cannot take at its start) is decoded on its own, and after a block of
-// ASCII the wider ASCII blocks take over as far as the run goes.
+// ASCII the ASCII blocks take over as long as they are all ASCII.
 template <typename Block>
 const uint8_t* DecodeUtf8Run(const uint8_t* at, const uint8_t* stop, const uint8_t* end, uint8_t*& out) {
   if constexpr (Block::kTranscodes) {
@@ -652,10 +727,13 @@ const uint8_t* DecodeUtf8Run(const uint8_t* at, const uint8_t* stop, const uint8
       at += whole;
       if (whole == 0) {
         at = DecodeOne(at, end, out);
-      } else if (whole == kBytes && stop - at >= kBytes && at[0] < 0x80) {
-        const uint32_t run = WidenAsciiRun<Block>(at, stop, out);
-        at += run;
-        out += 2 * run;
+      } else if (whole == kBytes) {
+        // A block that is not all ASCII ends the run; the transcoding block
+        // then starts there again, over what this one wrote.
+        while (stop - at >= ptrdiff_t{Block::kWhole} && Block::WidenWhole(at, out)) {
+          at += Block::kWhole;
+          out += 2 * Block::kWhole;
+        }
       }
     }
   }
@@ -728,8 +806,10 @@ void EncodeUtf16Units(const uint8_t* at, const uint8_t* stop, uint8_t*& out) {
 //
 // A transcoding block takes every block of units, whatever they are: in
 // mixed text a branch on each character's width, or on whether a block is
-// all ASCII, goes wrong too often. Only after a block of ASCII do the wider
-// ASCII blocks take over, as far as the run goes.
+// all ASCII, goes wrong too often. Only after a block of ASCII do the
+// ASCII blocks take over, as long as they are all ASCII. (Those loops step
+// by whole blocks, not by the ASCII prefix each finds: the next step then
+// need not wait for this one's test.)
 template <typename Block>
 void EncodeUtf16Run(const uint8_t* at, const uint8_t* stop, uint8_t*& out) {
   if constexpr (Block::kTranscodes) {
@@ -737,10 +817,13 @@ void EncodeUtf16Run(const uint8_t* at, const uint8_t* stop, uint8_t*& out) {
     while (stop - at >= kBytes) {
       const bool ascii = Block::Encode(at, out);
       at += kBytes;
-      if (ascii && stop - at >= kBytes && at[1] == 0 && at[0] < 0x80) {
-        const uint32_t run = NarrowAsciiRun<Block>(at, stop, out);
-        at += 2 * run;
-        out += run;
+      if (ascii) {
+        // As when decoding: a block not all ASCII ends the run, and is
+        // encoded again.
+        while (stop - at >= 2 * ptrdiff_t{Block::kWhole} && Block::NarrowWhole(at, out)) {
+          at += 2 * Block::kWhole;
+          out += Block::kWhole;
+        }
       }
     }
   }
@@ -812,6 +895,12 @@ QV_KERNEL_AVX2 QV_FLATTEN bool Utf8ToUtf16Avx2(const uint8_t* bytes, uint32_t le
 QV_KERNEL_AVX2 QV_FLATTEN bool Utf16ToUtf8Avx2(const uint8_t* units, uint32_t length, DataBuffer& out) {
   return Utf16ToUtf8With<Avx2Block>(units, length, out);
 }
+QV_KERNEL_AVX512 QV_FLATTEN bool Utf8ToUtf16Avx512(const uint8_t* bytes, uint32_t length, DataBuffer& out) {
+  return Utf8ToUtf16With<Avx512Block>(bytes, length, out);
+}
+QV_KERNEL_AVX512 QV_FLATTEN bool Utf16ToUtf8Avx512(const uint8_t* units, uint32_t length, DataBuffer& out) {
+  return Utf16ToUtf8With<Avx512Block>(units, length, out);
+}
 
 constexpr Routes kByLevel[kVectorLevels] = {
     {Utf8ToUtf16Scalar, Utf16ToUtf8Scalar},
@@ -819,7 +908,7 @@ constexpr Routes kByLevel[kVectorLevels] = {
     {Utf8ToUtf16Ssse3, Utf16ToUtf8Ssse3},
     {Utf8ToUtf16Ssse3, Utf16ToUtf8Ssse3},
     {Utf8ToUtf16Avx2, Utf16ToUtf8Avx2},
-    {Utf8ToUtf16Avx2, Utf16ToUtf8Avx2},
+    {Utf8ToUtf16Avx512, Utf16ToUtf8Avx512},
 };
 #else
 constexpr Routes kByLevel[kVectorLevels] = {
