@@ -24,12 +24,13 @@ using qvtest::Bytes;
 using Utf8FastPathTest = qvtest::VectorLevelFixture;
 using Route = bool (*)(const uint8_t*, uint32_t, DataBuffer&);
 
-// Sizes around the block widths (8 and 16 bytes, 4, 8 and 16 units, four
-// three-byte characters), the input taken per claim of output room (8192
-// bytes, 5461 units) and a few beyond.
+// Every size up to 257 (past two of the widest blocks: 64 bytes when
+// decoding, 64 units of ASCII when encoding), then sizes around the input
+// taken per claim of output room (8192 bytes, 5461 units) and a few beyond.
 std::vector<uint32_t> Sizes() {
   std::vector<uint32_t> sizes;
-  for (uint32_t width : {1u, 2u, 4u, 8u, 12u, 16u, 24u, 32u, 64u, 128u, 5461u * 2, 8192u, 16384u, 32768u}) {
+  for (uint32_t size = 0; size <= 257; ++size) sizes.push_back(size);
+  for (uint32_t width : {5461u * 2, 8192u, 16384u, 32768u}) {
     for (uint32_t size : {width - 1, width, width + 1}) sizes.push_back(size);
   }
   sizes.push_back(100000);
@@ -151,10 +152,15 @@ Bytes Repeated(const Bytes& piece, size_t size) {
 }
 
 TEST_P(Utf8FastPathTest, AFaultAtEveryOffsetOfARunMatchesTheReference) {
-  const Bytes pieces[] = {{0x61}, {0xC3, 0xA9}, {0xE3, 0x81, 0x82}};
-  const Bytes faults[] = {{0x80}, {0xFF}, {0xC3}, {0xE3, 0x81}, {0xED, 0xA0, 0x80}, {0xF0, 0x9F, 0x98, 0x80}};
+  // Runs of each width and a mixed one, long enough for a transcoding
+  // block and the ASCII blocks after it; faults of every kind a block must
+  // stop at (the encoded surrogate is not one: it is decoded).
+  const Bytes pieces[] = {{0x61}, {0xC3, 0xA9}, {0xE3, 0x81, 0x82}, {0x61, 0xC3, 0xA9, 0xE3, 0x81, 0x82, 0x62}};
+  const Bytes faults[] = {{0x80},       {0xFF},       {0xC3},       {0xE3, 0x81},       {0xED, 0xA0, 0x80},
+                          {0xC0, 0x80}, {0xC1, 0xBF}, {0xE0, 0x9F, 0xBF}, {0xE0, 0xA0, 0x80}, {0xF0, 0x9F, 0x98, 0x80},
+                          {0xC3, 0xA9, 0xA9}};
   for (const Bytes& piece : pieces) {
-    const Bytes run = Repeated(piece, 100);
+    const Bytes run = Repeated(piece, 300);
     for (const Bytes& fault : faults) {
       for (size_t at = 0; at <= run.size(); ++at) {
         Bytes in = run;
@@ -166,10 +172,10 @@ TEST_P(Utf8FastPathTest, AFaultAtEveryOffsetOfARunMatchesTheReference) {
 }
 
 TEST_P(Utf8FastPathTest, ALoneSurrogateAtEveryOffsetOfARunMatchesTheReference) {
-  const Bytes pieces[] = {{0x61, 0x00}, {0xE9, 0x00}, {0x42, 0x30}};
-  const Bytes faults[] = {{0x00, 0xD8}, {0x00, 0xDC}, {0x80, 0x00}, {0xFF, 0x00}, {0x00, 0x01}};
+  const Bytes pieces[] = {{0x61, 0x00}, {0xE9, 0x00}, {0x42, 0x30}, {0x61, 0x00, 0xE9, 0x00, 0x42, 0x30}};
+  const Bytes faults[] = {{0x00, 0xD8}, {0x00, 0xDC}, {0x80, 0x00}, {0xFF, 0x00}, {0x00, 0x01}, {0x00, 0x08}, {0xFF, 0x07}};
   for (const Bytes& piece : pieces) {
-    const Bytes run = Repeated(piece, 140);
+    const Bytes run = Repeated(piece, 400);
     for (const Bytes& fault : faults) {
       for (size_t at = 0; at <= run.size(); at += 2) {
         Bytes in = run;
