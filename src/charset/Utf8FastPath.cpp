@@ -523,6 +523,18 @@ struct Avx2Block {
     }
     const __m256i chars1 = _mm256_unpacklo_epi16(pairs, third);  // units 0-3 and 8-11
     const __m256i chars2 = _mm256_unpackhi_epi16(pairs, third);  // 4-7 and 12-15
+    if (above == 0xFFFFFFFF) {  // three bytes each (CJK): the same shuffle for all
+      const __m256i shuffle = _mm256_broadcastsi128_si256(
+          _mm_load_si128(reinterpret_cast<const __m128i*>(kGather.chars.shuffles[0xFF].bytes)));
+      const __m256i packed1 = _mm256_shuffle_epi8(chars1, shuffle);
+      const __m256i packed2 = _mm256_shuffle_epi8(chars2, shuffle);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(packed1));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 12), _mm256_castsi256_si128(packed2));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 24), _mm256_extracti128_si256(packed1, 1));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 36), _mm256_extracti128_si256(packed2, 1));
+      out += 48;
+      return false;
+    }
     StoreGathered(out, _mm256_castsi256_si128(chars1), kGather.chars, CharIndex(above, 0));
     StoreGathered(out, _mm256_castsi256_si128(chars2), kGather.chars, CharIndex(above, 4));
     StoreGathered(out, _mm256_extracti128_si256(chars1, 1), kGather.chars, CharIndex(above, 16));
