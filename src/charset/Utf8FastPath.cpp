@@ -254,6 +254,8 @@ uint32_t CharIndex(uint32_t above, uint32_t first) {
   return (above >> first & 0x0F) | (above >> (first + 4) & 0xF0);
 }
 
+QV_KERNEL_AVX2 __m256i Load256(const uint8_t* at) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)); }
+
 // The top bit of each byte.
 QV_KERNEL_SSE2 uint32_t Bits(__m128i v) { return static_cast<uint32_t>(_mm_movemask_epi8(v)); }
 QV_KERNEL_AVX2 uint32_t Bits(__m256i v) { return static_cast<uint32_t>(_mm256_movemask_epi8(v)); }
@@ -490,8 +492,7 @@ struct Avx2Block {
     const __m256i carried = _mm256_permute2x128_si256(first, first, 0x08);
     StoreEndingUnits(out, first, _mm256_alignr_epi8(first, carried, 15), _mm256_alignr_epi8(first, carried, 14),
                      static_cast<uint32_t>(ends));
-    StoreEndingUnits(out, second, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 31)),
-                     _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 30)), static_cast<uint32_t>(ends >> 32));
+    StoreEndingUnits(out, second, Load256(at + 31), Load256(at + 30), static_cast<uint32_t>(ends >> 32));
     return taken;
   }
 
@@ -549,10 +550,14 @@ struct Avx2Block {
 struct Avx512Block : Avx2Block {
   static constexpr uint32_t kWhole = 64;
 
+  // NOTE: halves are loaded from memory rather than extracted from a
+  // 512-bit vector, and the permute is the zero-masked form: GCC 12's
+  // extract and unmasked permute start from an "undefined" vector that
+  // -Wmaybe-uninitialized reports in the 32-bit build.
   QV_KERNEL_AVX512 static bool WidenWhole(const uint8_t* at, uint8_t* out) {
     const __m512i bytes = _mm512_loadu_si512(at);
-    _mm512_storeu_si512(out, _mm512_cvtepu8_epi16(_mm512_castsi512_si256(bytes)));
-    _mm512_storeu_si512(out + 64, _mm512_cvtepu8_epi16(_mm512_extracti64x4_epi64(bytes, 1)));
+    _mm512_storeu_si512(out, _mm512_cvtepu8_epi16(Load256(at)));
+    _mm512_storeu_si512(out + 64, _mm512_cvtepu8_epi16(Load256(at + 32)));
     return _mm512_movepi8_mask(bytes) == 0;
   }
 
@@ -561,7 +566,7 @@ struct Avx512Block : Avx2Block {
     const __m512i second = _mm512_loadu_si512(at + 64);
     // The pack works within 128-bit lanes: the permute puts the lanes' halves in order.
     const __m512i order = _mm512_set_epi64(7, 5, 3, 1, 6, 4, 2, 0);
-    _mm512_storeu_si512(out, _mm512_permutexvar_epi64(order, _mm512_packus_epi16(first, second)));
+    _mm512_storeu_si512(out, _mm512_maskz_permutexvar_epi64(0xFF, order, _mm512_packus_epi16(first, second)));
     return _mm512_test_epi16_mask(_mm512_or_si512(first, second), _mm512_set1_epi16(static_cast<short>(0xFF80))) == 0;
   }
 
@@ -577,21 +582,18 @@ struct Avx512Block : Avx2Block {
         _mm512_cmplt_epi8_mask(bytes, _mm512_set1_epi8(-96)),
     };
     if (masks.nonAscii == 0) {
-      _mm512_storeu_si512(out, _mm512_cvtepu8_epi16(_mm512_castsi512_si256(bytes)));
-      _mm512_storeu_si512(out + 64, _mm512_cvtepu8_epi16(_mm512_extracti64x4_epi64(bytes, 1)));
+      WidenWhole(at, out);
       out += 2 * kDecodeBytes;
       return kDecodeBytes;
     }
     uint64_t ends = 0;
     const uint32_t taken = WholeCharacters<uint64_t, kDecodeBytes>(masks, ends);
     if (taken == 0) return 0;
-    const __m256i first = _mm512_castsi512_si256(bytes);
+    const __m256i first = Load256(at);
     const __m256i carried = _mm256_permute2x128_si256(first, first, 0x08);
     StoreEndingUnits(out, first, _mm256_alignr_epi8(first, carried, 15), _mm256_alignr_epi8(first, carried, 14),
                      static_cast<uint32_t>(ends));
-    StoreEndingUnits(out, _mm512_extracti64x4_epi64(bytes, 1),
-                     _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 31)),
-                     _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 30)), static_cast<uint32_t>(ends >> 32));
+    StoreEndingUnits(out, Load256(at + 32), Load256(at + 31), Load256(at + 30), static_cast<uint32_t>(ends >> 32));
     return taken;
   }
 };
