@@ -342,6 +342,57 @@ QV_KERNEL_AVX2 void StoreEndingUnits(uint8_t*& out, __m256i bytes, __m256i prev1
   StoreGathered(out, _mm256_extracti128_si256(units2, 1), kGather.units, ends >> 24);
 }
 
+QV_KERNEL_SSE2 __m128i LoadVector(const uint8_t* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); }
+
+// Widens the two vectors of bytes at `at` to units at `out`.
+QV_KERNEL_SSE2 void WidenTwo(const uint8_t* at, uint8_t* out, const __m128i*) {
+  const __m128i zero = _mm_setzero_si128();
+  for (uint32_t i = 0; i < 2; ++i) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 32 * i), _mm_unpacklo_epi8(bytes, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 32 * i + 16), _mm_unpackhi_epi8(bytes, zero));
+  }
+}
+QV_KERNEL_AVX2 void WidenTwo(const uint8_t* at, uint8_t* out, const __m256i*) {
+  for (uint32_t i = 0; i < 4; ++i) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * i));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 32 * i), _mm256_cvtepu8_epi16(bytes));
+  }
+}
+
+// StoreEndingUnits for the two vectors of bytes at `at`, the first at the
+// start of a block: the bytes before it are zeros (an AVX2 vector's upper
+// lane takes the end of the lower one); the second's are in the block.
+QV_KERNEL_SSSE3 void StoreEndingUnitsOfTwo(uint8_t*& out, const uint8_t* at, uint64_t ends, const __m128i*) {
+  const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  StoreEndingUnits(out, first, _mm_slli_si128(first, 1), _mm_slli_si128(first, 2), static_cast<uint32_t>(ends));
+  StoreEndingUnits(out, LoadVector(at + 16), LoadVector(at + 15), LoadVector(at + 14), static_cast<uint32_t>(ends >> 16));
+}
+QV_KERNEL_AVX2 void StoreEndingUnitsOfTwo(uint8_t*& out, const uint8_t* at, uint64_t ends, const __m256i*) {
+  const __m256i first = Load256(at);
+  const __m256i carried = _mm256_permute2x128_si256(first, first, 0x08);
+  StoreEndingUnits(out, first, _mm256_alignr_epi8(first, carried, 15), _mm256_alignr_epi8(first, carried, 14),
+                   static_cast<uint32_t>(ends));
+  StoreEndingUnits(out, Load256(at + 32), Load256(at + 31), Load256(at + 30), static_cast<uint32_t>(ends >> 32));
+}
+
+// A decoding block of two vectors of type Vector at `at`, whose bytes'
+// masks are `masks` (Decode's contract).
+template <typename Vector, typename Mask>
+uint32_t DecodeVectors(const uint8_t* at, uint8_t*& out, const ByteMasks<Mask>& masks) {
+  constexpr uint32_t kBytes = 2 * sizeof(Vector);
+  constexpr const Vector* kType = nullptr;
+  if (masks.nonAscii == 0) {
+    WidenTwo(at, out, kType);
+    out += 2 * kBytes;
+    return kBytes;
+  }
+  Mask ends = 0;
+  const uint32_t taken = WholeCharacters<Mask, kBytes>(masks, ends);
+  if (taken != 0) StoreEndingUnitsOfTwo(out, at, ends, kType);
+  return taken;
+}
+
 // A transcoding block: besides the ASCII blocks of its base, and
 // WidenWhole / NarrowWhole, which widen or narrow kWhole bytes or units as
 // Widen and Narrow do and say whether they were all ASCII,
@@ -380,20 +431,7 @@ struct Ssse3Block : Sse2Block {
   QV_KERNEL_SSSE3 static uint32_t Decode(const uint8_t* at, uint8_t*& out) {
     const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
     const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16));
-    const ByteMasks<uint32_t> masks = Joined<uint32_t>(MasksOf(first), MasksOf(second), 16);
-    if (masks.nonAscii == 0) {
-      Widen(at, out);
-      Widen(at + 16, out + 32);
-      out += 2 * kDecodeBytes;
-      return kDecodeBytes;
-    }
-    uint32_t ends = 0;
-    const uint32_t taken = WholeCharacters<uint32_t, kDecodeBytes>(masks, ends);
-    if (taken == 0) return 0;
-    StoreEndingUnits(out, first, _mm_slli_si128(first, 1), _mm_slli_si128(first, 2), ends & 0xFFFF);
-    StoreEndingUnits(out, second, _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 15)),
-                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 14)), ends >> 16);
-    return taken;
+    return DecodeVectors<__m128i>(at, out, Joined<uint32_t>(MasksOf(first), MasksOf(second), 16));
   }
 
   QV_KERNEL_SSSE3 static bool Encode(const uint8_t* at, uint8_t*& out) {
@@ -475,25 +513,7 @@ struct Avx2Block {
   }
 
   QV_KERNEL_AVX2 static uint32_t Decode(const uint8_t* at, uint8_t*& out) {
-    const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
-    const __m256i second = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 32));
-    const ByteMasks<uint64_t> masks = Joined<uint64_t>(MasksOf(first), MasksOf(second), 32);
-    if (masks.nonAscii == 0) {
-      Widen(at, out);
-      Widen(at + 32, out + 64);
-      out += 2 * kDecodeBytes;
-      return kDecodeBytes;
-    }
-    uint64_t ends = 0;
-    const uint32_t taken = WholeCharacters<uint64_t, kDecodeBytes>(masks, ends);
-    if (taken == 0) return 0;
-    // The bytes one and two places back in the first vector: its upper
-    // lane takes the end of the lower one, the lower lane zeros.
-    const __m256i carried = _mm256_permute2x128_si256(first, first, 0x08);
-    StoreEndingUnits(out, first, _mm256_alignr_epi8(first, carried, 15), _mm256_alignr_epi8(first, carried, 14),
-                     static_cast<uint32_t>(ends));
-    StoreEndingUnits(out, second, Load256(at + 31), Load256(at + 30), static_cast<uint32_t>(ends >> 32));
-    return taken;
+    return DecodeVectors<__m256i>(at, out, Joined<uint64_t>(MasksOf(Load256(at)), MasksOf(Load256(at + 32)), 32));
   }
 
   QV_KERNEL_AVX2 static bool Encode(const uint8_t* at, uint8_t*& out) {
@@ -581,20 +601,7 @@ struct Avx512Block : Avx2Block {
         _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8(-32)),
         _mm512_cmplt_epi8_mask(bytes, _mm512_set1_epi8(-96)),
     };
-    if (masks.nonAscii == 0) {
-      WidenWhole(at, out);
-      out += 2 * kDecodeBytes;
-      return kDecodeBytes;
-    }
-    uint64_t ends = 0;
-    const uint32_t taken = WholeCharacters<uint64_t, kDecodeBytes>(masks, ends);
-    if (taken == 0) return 0;
-    const __m256i first = Load256(at);
-    const __m256i carried = _mm256_permute2x128_si256(first, first, 0x08);
-    StoreEndingUnits(out, first, _mm256_alignr_epi8(first, carried, 15), _mm256_alignr_epi8(first, carried, 14),
-                     static_cast<uint32_t>(ends));
-    StoreEndingUnits(out, Load256(at + 32), Load256(at + 31), Load256(at + 30), static_cast<uint32_t>(ends >> 32));
-    return taken;
+    return DecodeVectors<__m256i>(at, out, masks);
   }
 };
 #endif
