@@ -1,9 +1,11 @@
 // Utf8FastPath: the UTF-16LE <-> UTF-8 routes of EncodingConvert, with the
 // same contracts as Utf8Reference (see there) and the same output for every
-// input, but written for speed: ASCII is widened or narrowed a block at a
-// time, runs of three-byte characters are decoded four at a time, and the
-// other characters are converted in line instead of through a virtual call
-// each.
+// input, but written for speed: from SSSE3 up every character is
+// transcoded a vector block at a time (invalid UTF-8 excepted, which is
+// left to the per-character code); at the lower levels ASCII is widened or
+// narrowed a block at a time, runs of three-byte characters are decoded
+// four at a time, and the other characters are converted in line instead
+// of through a virtual call each.
 #pragma once
 
 #include <cstdint>
