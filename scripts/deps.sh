@@ -11,6 +11,7 @@ QV_PACKAGES=(
   libssl-dev libicu-dev locales python3
   chromium curl
   libz-mingw-w64-dev xvfb xauth fonts-dejavu-core
+  msitools wixl zip unzip
 )
 
 qv_missing_packages() {
