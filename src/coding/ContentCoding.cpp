@@ -24,6 +24,7 @@
 #include <bit>
 #include <cstring>
 
+#include "coding/Base64Kernels.h"
 #include "core/Memory.h"
 #include "core/OutputCursor.h"
 #include "core/StringBuffer.h"
@@ -162,7 +163,24 @@ void EncodeGroups(const uint8_t* in, size_t groups, uint8_t* out) {
   for (; g < groups; ++g, in += 3, out += 4) EncodeGroup(uint32_t{in[0]} << 16 | uint32_t{in[1]} << 8 | in[2], out);
 }
 
-void EncodeLines(const uint8_t* in, size_t groups, size_t groupsPerLine, TextCursor& area) {
+// The whole lines first by the vector kernels (a window at a time), then
+// the rest a batch at a time.
+void EncodeLines(const uint8_t* in, size_t n, size_t groupsPerLine, TextCursor& area) {
+  size_t groups = n / 3;
+  const size_t lineChars = 4 * groupsPerLine + 2;
+  if (lineChars <= kWindow) {
+    for (size_t lines = groups / groupsPerLine; lines > 0;) {
+      const size_t claimed = std::min(lines, kWindow / lineChars);
+      uint8_t* out = area.Claim(static_cast<uint32_t>(claimed * lineChars));
+      const size_t written = base64kernels::EncodeLines(in, n, groupsPerLine, claimed, out);
+      area.Commit(static_cast<uint32_t>(written * lineChars));
+      in += 3 * groupsPerLine * written;
+      n -= 3 * groupsPerLine * written;
+      groups -= groupsPerLine * written;
+      lines -= written;
+      if (written < claimed) break;
+    }
+  }
   constexpr size_t kMaxBatch = (kWindow - 2) / 4;
   size_t leftInLine = groupsPerLine;
   while (groups > 0) {
@@ -200,8 +218,6 @@ void EncodeTail(const uint8_t* in, size_t rest, TextCursor& area) {
 }
 
 // ---- Base64 decoding --------------------------------------------------------
-
-bool IsBase64Space(uint8_t c) { return c == '\r' || c == '\n' || c == '\t' || c == ' '; }
 
 // The 24 bits of four alphabet characters, or a value with kNotAlphabet
 // bits when any of them is outside the alphabet.
@@ -603,7 +619,7 @@ bool ContentCoding::EncodeBase64(const void* bytes, uint64_t count, StringBuffer
   const size_t n = static_cast<size_t>(count);
   // The room reserved holds the whole output: no claim below grows it.
   TextCursor area(out);
-  EncodeLines(in, n / 3, GroupsPerLine(lineLength_), area);
+  EncodeLines(in, n, GroupsPerLine(lineLength_), area);
   EncodeTail(in + n / 3 * 3, n % 3, area);
   return true;
 }
@@ -619,13 +635,13 @@ uint8_t* ContentCoding::DecodeBase64(const char* text, uint64_t count, uint32_t*
   unsigned phase = 0;
   for (size_t i = 0; i < n;) {
     if (phase == 0) {
-      i = DecodeCleanGroups(in, n, i, out, pos);
+      i = DecodeCleanGroups(in, n, base64kernels::DecodeBlocks(in, n, i, out, pos), out, pos);
       if (i == n) break;
     }
     const uint8_t c = in[i++];
     if (c == '=' || c == 0) break;
-    if (IsBase64Space(c)) {
-      while (i < n && IsBase64Space(in[i])) ++i;  // a line break, at once
+    if (base64kernels::IsSpace(c)) {
+      while (i < n && base64kernels::IsSpace(in[i])) ++i;  // a line break, at once
       continue;
     }
     pos = CombineCharacter(out, pos, phase, kBase64Values[c]);

@@ -153,6 +153,31 @@ testing::AssertionResult SameBlocks(uint8_t* ourBlock, uint32_t ourCount, uint8_
   return SameBytes(ours.get(), ourCount + extra, reference.get(), referenceCount + extra);
 }
 
+// Our Base64 form of `length` bytes against the reference's, both appended
+// to a buffer that holds something already.
+testing::AssertionResult SameBase64(int32_t lineLength, const char* input, size_t length) {
+  StringBuffer ours("head:"), reference("head:");
+  if (!ContentCoding(lineLength).EncodeBase64(input, length, ours)) return testing::AssertionFailure() << "refused";
+  ReferenceCoding(lineLength).EncodeBase64(reinterpret_cast<const uint8_t*>(input), length, reference);
+  return SameText(ours, reference);
+}
+
+// Our decoding of `length` bytes of text against the reference's: the
+// bytes, their count, the byte with an incomplete group's bits and the 0
+// after it.
+testing::AssertionResult SameDecoding(const char* input, size_t length) {
+  uint32_t ourCount = 0, referenceCount = 0;
+  uint8_t* ours = ContentCoding::DecodeBase64(input, length, &ourCount);
+  uint8_t* reference = ReferenceCoding::DecodeBase64(input, length, &referenceCount);
+  return SameBlocks(ours, ourCount, reference, referenceCount, 2);
+}
+
+// SameDecoding on a copy of `text` in a block of exactly its size.
+testing::AssertionResult SameDecoding(const std::string& text) {
+  const auto input = ExactCopy(text.data(), text.size());
+  return SameDecoding(input.get(), text.size());
+}
+
 // Runs `check` on a window of `pool` of every length from 0 to kMaxLength;
 // stops at the first failure and says which window it was.
 template <class Check>
@@ -173,33 +198,9 @@ void ForEveryLength(const std::string& pool, const char* poolName, Check check) 
 
 }  // namespace
 
-TEST(ContentCodingDifferential, EncodeBase64) {
-  for (int32_t lineLength : {72, 76, 10, 12, 1}) {
-    SCOPED_TRACE(testing::Message() << "line length " << lineLength);
-    auto check = [lineLength](const char* input, size_t length) {
-      StringBuffer ours("head:"), reference("head:");
-      if (!ContentCoding(lineLength).EncodeBase64(input, length, ours)) return testing::AssertionFailure() << "refused";
-      ReferenceCoding(lineLength).EncodeBase64(reinterpret_cast<const uint8_t*>(input), length, reference);
-      return SameText(ours, reference);
-    };
-    ForEveryLength(POOL(RandomPool), check);
-    ForEveryLength(POOL(EnglishPool), check);
-  }
-}
-
-TEST(ContentCodingDifferential, DecodeBase64) {
-  auto check = [](const char* input, size_t length) {
-    uint32_t ourCount = 0, referenceCount = 0;
-    uint8_t* ours = ContentCoding::DecodeBase64(input, length, &ourCount);
-    uint8_t* reference = ReferenceCoding::DecodeBase64(input, length, &referenceCount);
-    // Also the byte with an incomplete group's bits and the 0 after it.
-    return SameBlocks(ours, ourCount, reference, referenceCount, 2);
-  };
-  ForEveryLength(POOL(Base64Pool), check);
-  ForEveryLength(POOL(NoisyBase64Pool), check);
-  ForEveryLength(POOL(RandomPool), check);
-  ForEveryLength(POOL(EnglishPool), check);
-}
+// The Base64 coder and the quoted-printable decoder have vector kernels:
+// they are checked at every vector level the machine has.
+using ContentCodingDifferentialAtLevel = qvtest::VectorLevelFixture;
 
 TEST(ContentCodingDifferential, EncodeQuotedPrintable) {
   for (int32_t lineLength : {72, 5, 1}) {
@@ -218,9 +219,6 @@ TEST(ContentCodingDifferential, EncodeQuotedPrintable) {
   }
 }
 
-// The decoder's block copy is a vector kernel: it is checked at every
-// vector level the machine has.
-using ContentCodingDifferentialAtLevel = qvtest::VectorLevelFixture;
 
 TEST_P(ContentCodingDifferentialAtLevel, DecodeQuotedPrintable) {
   auto check = [](const char* input, size_t length) {
@@ -255,6 +253,100 @@ TEST_P(ContentCodingDifferentialAtLevel, DecodeQuotedPrintableWithLongLines) {
     uint8_t* ours = ContentCoding::DecodeQuotedPrintable(input.get(), text.size(), &ourCount);
     uint8_t* reference = ReferenceCoding::DecodeQuotedPrintable(input.get(), text.size(), &referenceCount);
     EXPECT_TRUE(SameBlocks(ours, ourCount, reference, referenceCount, 1)) << text.size() << " bytes";
+  }
+}
+
+TEST_P(ContentCodingDifferentialAtLevel, EncodeBase64) {
+  for (int32_t lineLength : {72, 76, 64, 32, 16, 10, 12, 1}) {
+    SCOPED_TRACE(testing::Message() << "line length " << lineLength);
+    auto check = [lineLength](const char* input, size_t length) { return SameBase64(lineLength, input, length); };
+    ForEveryLength(POOL(RandomPool), check);
+    ForEveryLength(POOL(EnglishPool), check);
+  }
+}
+
+TEST_P(ContentCodingDifferentialAtLevel, DecodeBase64) {
+  auto check = [](const char* input, size_t length) {
+    return SameDecoding(input, length);
+  };
+  ForEveryLength(POOL(Base64Pool), check);
+  ForEveryLength(POOL(NoisyBase64Pool), check);
+  ForEveryLength(POOL(RandomPool), check);
+  ForEveryLength(POOL(EnglishPool), check);
+}
+
+// Sizes around every block width (16, 32 and 64 characters; 12, 24 and 48
+// bytes) and whole lines of them, then inputs of many lines, whose output
+// the encoder writes a window of lines at a time.
+TEST_P(ContentCodingDifferentialAtLevel, EncodeBase64OfLargeInputs) {
+  const std::string bytes = RandomString(9, 3 * 1024 * 1024 + 2);
+  for (size_t length : {size_t{100000}, size_t{1 << 20}, bytes.size()}) {
+    for (int32_t lineLength : {72, 76, 64, 4000}) {
+      const auto input = ExactCopy(bytes.data(), length);
+      EXPECT_TRUE(SameBase64(lineLength, input.get(), length)) << length << " bytes, line length " << lineLength;
+    }
+  }
+}
+
+// Encoded text with white space put in at every offset: the kernels step
+// over it between groups and hand a group it falls into to the plain rules.
+TEST_P(ContentCodingDifferentialAtLevel, DecodeBase64WithWhiteSpaceAtEveryOffset) {
+  const std::string lines = Base64Text(10, 180, 72);
+  const std::string flat = Base64Text(11, 180, 100000);
+  for (const std::string& text : {lines, flat.substr(0, flat.size() - 2)}) {
+    for (const char* space : {"\r\n", "\n", " ", "\t", "\r", "\r\n\r\n", " \t \n"}) {
+      for (size_t at = 0; at <= text.size(); ++at) {
+        std::string spaced = text;
+        spaced.insert(at, space);
+        ASSERT_TRUE(SameDecoding(spaced)) << "after " << at << " of " << text.size() << " characters";
+      }
+    }
+  }
+}
+
+// Bytes that end the text ("=", 0) or count outside the alphabet, in place
+// of a character and put in, at every offset.
+TEST_P(ContentCodingDifferentialAtLevel, DecodeBase64WithInvalidBytesAtEveryOffset) {
+  const std::string text = Base64Text(12, 200, 72);
+  for (char bad : {'=', '\0', '!', '-', '.', '@', '[', '`', '{', ':', ',', '*', '\x7F', '\x80', '\xFF'}) {
+    for (size_t at = 0; at < text.size(); ++at) {
+      std::string replaced = text, inserted = text;
+      replaced[at] = bad;
+      inserted.insert(at, 1, bad);
+      ASSERT_TRUE(SameDecoding(replaced)) << "byte " << int{static_cast<uint8_t>(bad)} << " at " << at;
+      ASSERT_TRUE(SameDecoding(inserted)) << "byte " << int{static_cast<uint8_t>(bad)} << " put in at " << at;
+    }
+  }
+}
+
+// Every byte value at every place of two 64-character blocks, so each
+// kernel's alphabet test and values meet every byte in every lane.
+TEST_P(ContentCodingDifferentialAtLevel, DecodeBase64OfEveryByteInEveryPlace) {
+  const std::string text = Base64Text(13, 96, 1000).substr(0, 128);
+  for (int b = 0; b < 256; ++b) {
+    for (size_t at = 0; at < text.size(); ++at) {
+      std::string changed = text;
+      changed[at] = static_cast<char>(b);
+      ASSERT_TRUE(SameDecoding(changed)) << "byte " << b << " at " << at;
+    }
+  }
+}
+
+// Text cut at every length, lines and all.
+TEST_P(ContentCodingDifferentialAtLevel, DecodeBase64OfTruncatedText) {
+  const std::string text = Base64Text(14, 400, 72);
+  for (size_t length = 0; length <= text.size(); ++length) {
+    ASSERT_TRUE(SameDecoding(text.substr(0, length))) << length << " of " << text.size() << " characters";
+  }
+}
+
+// The decoder's kernels run over long texts: LF lines, 76-character lines,
+// and one long unbroken line.
+TEST_P(ContentCodingDifferentialAtLevel, DecodeBase64OfLargeTexts) {
+  std::string unixLines = Base64Text(15, 300000, 76);
+  unixLines.erase(std::remove(unixLines.begin(), unixLines.end(), '\r'), unixLines.end());
+  for (const std::string& text : {Base64Text(16, 300000, 72), unixLines, Base64Text(17, 300000, 1 << 30)}) {
+    EXPECT_TRUE(SameDecoding(text)) << text.size() << " characters";
   }
 }
 

@@ -1,0 +1,36 @@
+// Base64Kernels: the vector steps of ContentCoding's Base64 coder, chosen
+// per vector level (core/VectorLevel.h). They do only the common case and
+// stop where it ends, so the coder's plain rules take everything else:
+//   - encoding: whole lines of groups, each followed by CR LF;
+//   - decoding: from a group boundary, blocks of alphabet characters, with
+//     the runs of white space that fall between groups stepped over.
+// The byte-shuffle kernels need SSSE3; below it (and off x86) both steps
+// do nothing and the coder's word-at-a-time paths take the whole input.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace base64kernels {
+
+// The bytes the decoder skips wherever they stand.
+inline bool IsSpace(uint8_t c) { return c == '\r' || c == '\n' || c == '\t' || c == ' '; }
+
+// Encodes up to `maxLines` lines of `groupsPerLine` groups (three bytes
+// in, four characters out) from in[0, count), each line followed by CR LF,
+// into out (room for maxLines * (4 * groupsPerLine + 2) bytes). Reads
+// nothing at or past in[count]; stops before a line it cannot take whole,
+// or at once when the lines are shorter than its vectors. Returns the
+// lines written.
+size_t EncodeLines(const uint8_t* in, size_t count, size_t groupsPerLine, size_t maxLines, uint8_t* out);
+
+// From a group boundary at in[i] (i <= count): decodes blocks of alphabet
+// characters into out[pos...], three bytes a group, and steps over white
+// space that stands at a group boundary. Stops at the first group that
+// holds any other byte (at its start: the coder's rules take it from
+// there), or when less than a block is left. Writes no further than the
+// coder's block of 3 count / 4 + 4 bytes allows, and reads nothing past
+// in[count]. Returns the position reached; `pos` follows it.
+size_t DecodeBlocks(const uint8_t* in, size_t count, size_t i, uint8_t* out, size_t& pos);
+
+}  // namespace base64kernels
