@@ -117,10 +117,15 @@ struct Ssse3Block {
     return outside;
   }
 
-  QV_KERNEL_SSSE3 static void Encode(const uint8_t* in, uint8_t* out) {
+  QV_KERNEL_SSSE3 static void Encode(const uint8_t* in, uint8_t* out, size_t left) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
-    const __m128i values = Split(_mm_shuffle_epi8(bytes, Table(kGroupWords)));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), Characters(values));
+    const __m128i characters = Characters(Split(_mm_shuffle_epi8(bytes, Table(kGroupWords))));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), characters);
+    if (left < 16) {
+      const __m128i from = _mm_add_epi8(_mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
+                                        _mm_set1_epi8(static_cast<char>(left)));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + left + 2), _mm_shuffle_epi8(characters, from));
+    }
   }
 };
 
@@ -174,12 +179,17 @@ struct Avx2Block {
     return outside;
   }
 
-  QV_KERNEL_AVX2 static void Encode(const uint8_t* in, uint8_t* out) {
+  QV_KERNEL_AVX2 static void Encode(const uint8_t* in, uint8_t* out, size_t left) {
     // Bytes 0-11 into the low lane, 12-23 into the high one.
     const __m256i bytes = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(in)),
                                                       _mm256_setr_epi32(0, 1, 2, 0, 3, 4, 5, 0));
-    const __m256i values = Split(_mm256_shuffle_epi8(bytes, Table256(kGroupWords)));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), Characters(values));
+    const __m256i characters = Characters(Split(_mm256_shuffle_epi8(bytes, Table256(kGroupWords))));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), characters);
+    if (left < 32) {
+      const __m256i from = _mm256_add_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7),
+                                            _mm256_set1_epi32(static_cast<int>(left / 4)));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + left + 2), _mm256_permutevar8x32_epi32(characters, from));
+    }
   }
 };
 
@@ -216,7 +226,7 @@ struct Avx512Block {
     return _cvtmask64_u64(outside);
   }
 
-  QV_KERNEL_AVX512 static void Encode(const uint8_t* in, uint8_t* out) {
+  QV_KERNEL_AVX512 static void Encode(const uint8_t* in, uint8_t* out, size_t left) {
     const __m512i loaded = _mm512_maskz_loadu_epi8(kGroupBytesMask, in);
     // Each lane takes the next 12 bytes.
     const __m512i bytes = _mm512_maskz_permutexvar_epi32(
@@ -228,7 +238,13 @@ struct Avx512Block {
     const __m512i index = _mm512_mask_mov_epi8(_mm512_subs_epu8(values, _mm512_set1_epi8(51)),
                                                _mm512_cmplt_epu8_mask(values, _mm512_set1_epi8(26)),
                                                _mm512_set1_epi8(13));
-    _mm512_storeu_si512(out, _mm512_add_epi8(values, _mm512_shuffle_epi8(Table512(kCharacterOffsets), index)));
+    const __m512i characters = _mm512_add_epi8(values, _mm512_shuffle_epi8(Table512(kCharacterOffsets), index));
+    _mm512_storeu_si512(out, characters);
+    if (left < 64) {
+      const __m512i from = _mm512_add_epi32(_mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
+                                            _mm512_set1_epi32(static_cast<int>(left / 4)));
+      _mm512_storeu_si512(out + left + 2, _mm512_maskz_permutexvar_epi32(kEveryLane, from, characters));
+    }
   }
 };
 
@@ -236,29 +252,35 @@ struct Avx512Block {
 
 // ---- Loops ------------------------------------------------------------------
 
-// One line's groups: whole blocks, then a last block that ends where the
-// line ends and overlaps the one before (it writes the same characters
-// again), unless the blocks fill the line exactly.
+// Blocks one after the other, as if there were no line breaks; a block
+// that a break falls into (the lines are at least a block long, so one at
+// most) is stored twice: whole, and from the break on two bytes further
+// along, then CR LF goes between. That second store writes up to a block
+// past the block's end, which the next block writes over.
 template <typename Block>
-void EncodeLine(const uint8_t* in, size_t groupsPerLine, uint8_t* out) {
-  const size_t last = groupsPerLine - Block::kGroups;
-  for (size_t g = 0; g < last; g += Block::kGroups) Block::Encode(in + 3 * g, out + 4 * g);
-  Block::Encode(in + 3 * last, out + 4 * last);
-  out[4 * groupsPerLine] = '\r';
-  out[4 * groupsPerLine + 1] = '\n';
-}
-
-template <typename Block>
-size_t EncodeLinesWith(const uint8_t* in, size_t count, size_t groupsPerLine, size_t maxLines, uint8_t* out) {
+size_t EncodeGroupsWith(const uint8_t* in, size_t groups, size_t count, size_t groupsPerLine, size_t& leftInLine,
+                        uint8_t* out, size_t room, size_t& written) {
+  constexpr size_t kChars = 4 * Block::kGroups;
   if (groupsPerLine < Block::kGroups) return 0;
-  // A line's last block loads from 3 (groupsPerLine - kGroups) on.
-  constexpr size_t kReadAhead = Block::kEncodeLoad - 3 * Block::kGroups;
-  const size_t lineBytes = 3 * groupsPerLine;
-  size_t lines = 0;
-  for (; lines < maxLines && count - lines * lineBytes >= lineBytes + kReadAhead; ++lines) {
-    EncodeLine<Block>(in + lines * lineBytes, groupsPerLine, out + lines * (4 * groupsPerLine + 2));
+  const size_t lineChars = 4 * groupsPerLine;
+  size_t left = 4 * leftInLine;  // characters before the line's break
+  size_t done = 0, o = 0;
+  for (; groups - done >= Block::kGroups && count - 3 * done >= Block::kEncodeLoad && room - o >= 2 * kChars + 2;
+       done += Block::kGroups) {
+    Block::Encode(in + 3 * done, out + o, left);
+    if (left > kChars) {
+      o += kChars;
+      left -= kChars;
+      continue;
+    }
+    out[o + left] = '\r';
+    out[o + left + 1] = '\n';
+    o += kChars + 2;
+    left += lineChars - kChars;
   }
-  return lines;
+  leftInLine = left / 4;
+  written = o;
+  return done;
 }
 
 template <typename Block>
@@ -285,24 +307,30 @@ size_t DecodeBlocksWith(const uint8_t* in, size_t count, size_t i, uint8_t* out,
 
 // ---- Entries per level ------------------------------------------------------
 
-using LineEncoder = size_t (*)(const uint8_t*, size_t, size_t, size_t, uint8_t*);
+using GroupEncoder = size_t (*)(const uint8_t*, size_t, size_t, size_t, size_t&, uint8_t*, size_t, size_t&);
 using BlockDecoder = size_t (*)(const uint8_t*, size_t, size_t, uint8_t*, size_t&);
 
-size_t EncodeNoLines(const uint8_t*, size_t, size_t, size_t, uint8_t*) { return 0; }
+size_t EncodeNoGroups(const uint8_t*, size_t, size_t, size_t, size_t&, uint8_t*, size_t, size_t& written) {
+  written = 0;
+  return 0;
+}
 size_t DecodeNoBlocks(const uint8_t*, size_t, size_t i, uint8_t*, size_t&) { return i; }
 
 #if QV_X86_KERNELS
-QV_KERNEL_SSSE3 QV_FLATTEN size_t EncodeLinesSsse3(const uint8_t* in, size_t count, size_t groupsPerLine,
-                                                   size_t maxLines, uint8_t* out) {
-  return EncodeLinesWith<Ssse3Block>(in, count, groupsPerLine, maxLines, out);
+QV_KERNEL_SSSE3 QV_FLATTEN size_t EncodeGroupsSsse3(const uint8_t* in, size_t groups, size_t count,
+                                                size_t groupsPerLine, size_t& leftInLine, uint8_t* out, size_t room,
+                                                size_t& written) {
+  return EncodeGroupsWith<Ssse3Block>(in, groups, count, groupsPerLine, leftInLine, out, room, written);
 }
-QV_KERNEL_AVX2 QV_FLATTEN size_t EncodeLinesAvx2(const uint8_t* in, size_t count, size_t groupsPerLine,
-                                                 size_t maxLines, uint8_t* out) {
-  return EncodeLinesWith<Avx2Block>(in, count, groupsPerLine, maxLines, out);
+QV_KERNEL_AVX2 QV_FLATTEN size_t EncodeGroupsAvx2(const uint8_t* in, size_t groups, size_t count,
+                                                size_t groupsPerLine, size_t& leftInLine, uint8_t* out, size_t room,
+                                                size_t& written) {
+  return EncodeGroupsWith<Avx2Block>(in, groups, count, groupsPerLine, leftInLine, out, room, written);
 }
-QV_KERNEL_AVX512 QV_FLATTEN size_t EncodeLinesAvx512(const uint8_t* in, size_t count, size_t groupsPerLine,
-                                                     size_t maxLines, uint8_t* out) {
-  return EncodeLinesWith<Avx512Block>(in, count, groupsPerLine, maxLines, out);
+QV_KERNEL_AVX512 QV_FLATTEN size_t EncodeGroupsAvx512(const uint8_t* in, size_t groups, size_t count,
+                                                size_t groupsPerLine, size_t& leftInLine, uint8_t* out, size_t room,
+                                                size_t& written) {
+  return EncodeGroupsWith<Avx512Block>(in, groups, count, groupsPerLine, leftInLine, out, room, written);
 }
 QV_KERNEL_SSSE3 QV_FLATTEN size_t DecodeBlocksSsse3(const uint8_t* in, size_t count, size_t i, uint8_t* out,
                                                     size_t& pos) {
@@ -318,21 +346,22 @@ QV_KERNEL_AVX512 QV_FLATTEN size_t DecodeBlocksAvx512(const uint8_t* in, size_t 
 }
 
 // SSE2 has no byte shuffle: its level keeps the word paths.
-constexpr LineEncoder kLineEncoders[kVectorLevels] = {EncodeNoLines,    EncodeNoLines,   EncodeLinesSsse3,
-                                                      EncodeLinesSsse3, EncodeLinesAvx2, EncodeLinesAvx512};
+constexpr GroupEncoder kGroupEncoders[kVectorLevels] = {EncodeNoGroups,    EncodeNoGroups,   EncodeGroupsSsse3,
+                                                      EncodeGroupsSsse3, EncodeGroupsAvx2, EncodeGroupsAvx512};
 constexpr BlockDecoder kBlockDecoders[kVectorLevels] = {DecodeNoBlocks,    DecodeNoBlocks,   DecodeBlocksSsse3,
                                                         DecodeBlocksSsse3, DecodeBlocksAvx2, DecodeBlocksAvx512};
 #else
-constexpr LineEncoder kLineEncoders[kVectorLevels] = {EncodeNoLines, EncodeNoLines, EncodeNoLines,
-                                                      EncodeNoLines, EncodeNoLines, EncodeNoLines};
+constexpr GroupEncoder kGroupEncoders[kVectorLevels] = {EncodeNoGroups, EncodeNoGroups, EncodeNoGroups,
+                                                      EncodeNoGroups, EncodeNoGroups, EncodeNoGroups};
 constexpr BlockDecoder kBlockDecoders[kVectorLevels] = {DecodeNoBlocks, DecodeNoBlocks, DecodeNoBlocks,
                                                         DecodeNoBlocks, DecodeNoBlocks, DecodeNoBlocks};
 #endif
 
 }  // namespace
 
-size_t EncodeLines(const uint8_t* in, size_t count, size_t groupsPerLine, size_t maxLines, uint8_t* out) {
-  return ForActiveLevel(kLineEncoders)(in, count, groupsPerLine, maxLines, out);
+size_t EncodeGroups(const uint8_t* in, size_t groups, size_t count, size_t groupsPerLine, size_t& leftInLine,
+                    uint8_t* out, size_t room, size_t& written) {
+  return ForActiveLevel(kGroupEncoders)(in, groups, count, groupsPerLine, leftInLine, out, room, written);
 }
 
 size_t DecodeBlocks(const uint8_t* in, size_t count, size_t i, uint8_t* out, size_t& pos) {

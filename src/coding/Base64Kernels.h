@@ -1,7 +1,7 @@
 // Base64Kernels: the vector steps of ContentCoding's Base64 coder, chosen
 // per vector level (core/VectorLevel.h). They do only the common case and
 // stop where it ends, so the coder's plain rules take everything else:
-//   - encoding: whole lines of groups, each followed by CR LF;
+//   - encoding: runs of whole groups, with CR LF after each line's;
 //   - decoding: from a group boundary, blocks of alphabet characters, with
 //     the runs of white space that fall between groups stepped over.
 // The byte-shuffle kernels need SSSE3; below it (and off x86) both steps
@@ -16,13 +16,16 @@ namespace base64kernels {
 // The bytes the decoder skips wherever they stand.
 inline bool IsSpace(uint8_t c) { return c == '\r' || c == '\n' || c == '\t' || c == ' '; }
 
-// Encodes up to `maxLines` lines of `groupsPerLine` groups (three bytes
-// in, four characters out) from in[0, count), each line followed by CR LF,
-// into out (room for maxLines * (4 * groupsPerLine + 2) bytes). Reads
-// nothing at or past in[count]; stops before a line it cannot take whole,
-// or at once when the lines are shorter than its vectors. Returns the
-// lines written.
-size_t EncodeLines(const uint8_t* in, size_t count, size_t groupsPerLine, size_t maxLines, uint8_t* out);
+// Encodes up to `groups` groups (three bytes in, four characters out)
+// from in[0, count) into out, with CR LF after every `groupsPerLine`
+// groups; `leftInLine` (1 to groupsPerLine) says how many groups the line
+// at `out` still takes before its break, and is updated. Writes into
+// out[0, room) only, reads nothing at or past in[count], and stops where
+// less than a block of groups, of input or of room is left, or at once when
+// the lines are shorter than its vectors. Returns the groups encoded; the
+// bytes written (characters and line breaks) go to `written`.
+size_t EncodeGroups(const uint8_t* in, size_t groups, size_t count, size_t groupsPerLine, size_t& leftInLine,
+                    uint8_t* out, size_t room, size_t& written);
 
 // From a group boundary at in[i] (i <= count): decodes blocks of alphabet
 // characters into out[pos...], three bytes a group, and steps over white

@@ -163,26 +163,24 @@ void EncodeGroups(const uint8_t* in, size_t groups, uint8_t* out) {
   for (; g < groups; ++g, in += 3, out += 4) EncodeGroup(uint32_t{in[0]} << 16 | uint32_t{in[1]} << 8 | in[2], out);
 }
 
-// The whole lines first by the vector kernels (a window at a time), then
-// the rest a batch at a time.
+// Groups in runs by the vector kernels, a window at a time, then the rest
+// a batch at a time. The kernels write into the room the buffer has (the
+// whole output was reserved): a claim of one byte gives all of it and
+// never grows the block.
 void EncodeLines(const uint8_t* in, size_t n, size_t groupsPerLine, TextCursor& area) {
   size_t groups = n / 3;
-  const size_t lineChars = 4 * groupsPerLine + 2;
-  if (lineChars <= kWindow) {
-    for (size_t lines = groups / groupsPerLine; lines > 0;) {
-      const size_t claimed = std::min(lines, kWindow / lineChars);
-      uint8_t* out = area.Claim(static_cast<uint32_t>(claimed * lineChars));
-      const size_t written = base64kernels::EncodeLines(in, n, groupsPerLine, claimed, out);
-      area.Commit(static_cast<uint32_t>(written * lineChars));
-      in += 3 * groupsPerLine * written;
-      n -= 3 * groupsPerLine * written;
-      groups -= groupsPerLine * written;
-      lines -= written;
-      if (written < claimed) break;
-    }
+  size_t leftInLine = groupsPerLine;
+  for (size_t done = 1; groups > 0 && done > 0;) {
+    uint8_t* out = area.Claim(1);
+    size_t written = 0;
+    done = base64kernels::EncodeGroups(in, groups, n, groupsPerLine, leftInLine, out,
+                                       std::min<size_t>(area.Room(), kWindow), written);
+    area.Commit(static_cast<uint32_t>(written));
+    in += 3 * done;
+    n -= 3 * done;
+    groups -= done;
   }
   constexpr size_t kMaxBatch = (kWindow - 2) / 4;
-  size_t leftInLine = groupsPerLine;
   while (groups > 0) {
     const size_t batch = std::min({groups, leftInLine, kMaxBatch});
     uint8_t* out = area.Claim(static_cast<uint32_t>(4 * batch + 2));
