@@ -21,10 +21,9 @@
 // offset looked up from its range (A-Z, a-z, 0-9, "+", "/").
 //
 // The blocks read and write whole vectors: a loop takes a block only when
-// its whole load lies in the input, and a decoding block's store (three
-// quarters of the characters it reads) fits the coder's output block
-// whenever its load fits the input. AVX-512 loads and stores exactly the
-// bytes it uses, through byte masks.
+// its whole load lies in the input, and a decoding block only when enough
+// input is left that its store fits the coder's output block (which has
+// room for three quarters of the input, and four bytes more).
 #include "coding/Base64Kernels.h"
 
 #include <bit>
@@ -41,11 +40,18 @@ namespace {
 // ---- Blocks -----------------------------------------------------------------
 //
 // A block type has kGroups (the groups of one block), kEncodeLoad (the
-// input bytes an encoding block loads: 3 kGroups or a little more) and
-//   Encode(in, out)   4 kGroups characters from 3 kGroups bytes;
-//   Decode(in, out)   3 kGroups bytes from 4 kGroups characters (whatever
-//                     they are); returns a bit per character, set for each
-//                     one outside the alphabet.
+// input bytes an encoding block loads: 3 kGroups or a little more),
+// kDecodeReach (the characters that must be left for a decoding block: its
+// load, and enough that the coder's output block holds its store) and
+//   Encode(in, out, left)  4 kGroups characters from 3 kGroups bytes; when
+//                          `left` is less than that, those from `left` on
+//                          also at out + left + 2 (after a line break);
+//   Load(in)               a Vector of 4 kGroups characters;
+//   Outside(v)             a bit per character, set for each one outside
+//                          the alphabet;
+//   Spliced(v, w, at)      v's characters before `at`, then w's;
+//   Store(v, out)          3 kGroups bytes from v's characters (whatever
+//                          they are), and maybe some spare ones after them.
 
 #if QV_X86_KERNELS
 
@@ -80,19 +86,22 @@ struct Ssse3Block {
   static constexpr size_t kGroups = 4;
   static constexpr size_t kEncodeLoad = 16;
 
-  // The values of 16 characters, and the mask of those outside the alphabet.
-  QV_KERNEL_SSSE3 static __m128i Values(__m128i c, uint32_t& outside) {
-    const __m128i nibble = _mm_set1_epi8(0x0F);
-    const __m128i high = _mm_and_si128(_mm_srli_epi32(c, 4), nibble);
-    const __m128i classes = _mm_and_si128(_mm_shuffle_epi8(Table(kLowNibbleClasses), _mm_and_si128(c, nibble)),
-                                          _mm_shuffle_epi8(Table(kHighNibbleClasses), high));
-    outside = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(classes, _mm_setzero_si128()))) ^ 0xFFFF;
-    const __m128i index = _mm_add_epi8(high, _mm_cmpeq_epi8(c, _mm_set1_epi8('/')));
+  QV_KERNEL_SSSE3 static __m128i High(__m128i c) { return _mm_and_si128(_mm_srli_epi32(c, 4), _mm_set1_epi8(0x0F)); }
+
+  QV_KERNEL_SSSE3 static uint64_t Outside(__m128i c) {
+    const __m128i low = _mm_and_si128(c, _mm_set1_epi8(0x0F));
+    const __m128i classes = _mm_and_si128(_mm_shuffle_epi8(Table(kLowNibbleClasses), low),
+                                          _mm_shuffle_epi8(Table(kHighNibbleClasses), High(c)));
+    return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(classes, _mm_setzero_si128()))) ^ 0xFFFF;
+  }
+
+  QV_KERNEL_SSSE3 static __m128i Values(__m128i c) {
+    const __m128i index = _mm_add_epi8(High(c), _mm_cmpeq_epi8(c, _mm_set1_epi8('/')));
     return _mm_add_epi8(c, _mm_shuffle_epi8(Table(kValueOffsets), index));
   }
 
   // Each lane's four values as its 24 bits.
-  QV_KERNEL_SSSE3 static __m128i Join(__m128i values) {
+  QV_KERNEL_SSSE3 static __m128i Combine(__m128i values) {
     return _mm_madd_epi16(_mm_maddubs_epi16(values, _mm_set1_epi32(kPairWeights)), _mm_set1_epi32(kQuadWeights));
   }
 
@@ -109,12 +118,22 @@ struct Ssse3Block {
     return _mm_add_epi8(values, _mm_shuffle_epi8(Table(kCharacterOffsets), index));
   }
 
-  QV_KERNEL_SSSE3 static uint64_t Decode(const uint8_t* in, uint8_t* out) {
-    uint32_t outside;
-    const __m128i values = Values(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in)), outside);
-    // 12 bytes and 4 spare ones, which the coder's block has room for.
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(Join(values), Table(kGroupBytes)));
-    return outside;
+  using Vector = __m128i;
+  static constexpr size_t kDecodeReach = 16;
+
+  QV_KERNEL_SSSE3 static __m128i Load(const uint8_t* in) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+  }
+
+  QV_KERNEL_SSSE3 static __m128i Spliced(__m128i block, __m128i after, size_t at) {
+    const __m128i before = _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(at)),
+                                          _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
+    return _mm_or_si128(_mm_and_si128(before, block), _mm_andnot_si128(before, after));
+  }
+
+  // 12 bytes and 4 spare ones.
+  QV_KERNEL_SSSE3 static void Store(__m128i c, uint8_t* out) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(Combine(Values(c)), Table(kGroupBytes)));
   }
 
   QV_KERNEL_SSSE3 static void Encode(const uint8_t* in, uint8_t* out, size_t left) {
@@ -137,18 +156,23 @@ struct Avx2Block {
   static constexpr size_t kGroups = 8;
   static constexpr size_t kEncodeLoad = 32;
 
-  QV_KERNEL_AVX2 static __m256i Values(__m256i c, uint32_t& outside) {
-    const __m256i nibble = _mm256_set1_epi8(0x0F);
-    const __m256i high = _mm256_and_si256(_mm256_srli_epi32(c, 4), nibble);
-    const __m256i classes =
-        _mm256_and_si256(_mm256_shuffle_epi8(Table256(kLowNibbleClasses), _mm256_and_si256(c, nibble)),
-                         _mm256_shuffle_epi8(Table256(kHighNibbleClasses), high));
-    outside = ~static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(classes, _mm256_setzero_si256())));
-    const __m256i index = _mm256_add_epi8(high, _mm256_cmpeq_epi8(c, _mm256_set1_epi8('/')));
+  QV_KERNEL_AVX2 static __m256i High(__m256i c) {
+    return _mm256_and_si256(_mm256_srli_epi32(c, 4), _mm256_set1_epi8(0x0F));
+  }
+
+  QV_KERNEL_AVX2 static uint64_t Outside(__m256i c) {
+    const __m256i low = _mm256_and_si256(c, _mm256_set1_epi8(0x0F));
+    const __m256i classes = _mm256_and_si256(_mm256_shuffle_epi8(Table256(kLowNibbleClasses), low),
+                                             _mm256_shuffle_epi8(Table256(kHighNibbleClasses), High(c)));
+    return ~static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(classes, _mm256_setzero_si256())));
+  }
+
+  QV_KERNEL_AVX2 static __m256i Values(__m256i c) {
+    const __m256i index = _mm256_add_epi8(High(c), _mm256_cmpeq_epi8(c, _mm256_set1_epi8('/')));
     return _mm256_add_epi8(c, _mm256_shuffle_epi8(Table256(kValueOffsets), index));
   }
 
-  QV_KERNEL_AVX2 static __m256i Join(__m256i values) {
+  QV_KERNEL_AVX2 static __m256i Combine(__m256i values) {
     return _mm256_madd_epi16(_mm256_maddubs_epi16(values, _mm256_set1_epi32(kPairWeights)),
                              _mm256_set1_epi32(kQuadWeights));
   }
@@ -167,16 +191,24 @@ struct Avx2Block {
     return _mm256_add_epi8(values, _mm256_shuffle_epi8(Table256(kCharacterOffsets), index));
   }
 
-  QV_KERNEL_AVX2 static uint64_t Decode(const uint8_t* in, uint8_t* out) {
-    uint32_t outside;
-    const __m256i values = Values(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(in)), outside);
-    // Each lane's 12 bytes, then the lanes' side by side: 24 bytes, stored
-    // as 16 and 8 (32 could pass the coder's block).
-    const __m256i lanes = _mm256_shuffle_epi8(Join(values), Table256(kGroupBytes));
+  using Vector = __m256i;
+  static constexpr size_t kDecodeReach = 40;  // 3 * 40 / 4 + 4 = 34 bytes of room for the 32-byte store
+
+  QV_KERNEL_AVX2 static __m256i Load(const uint8_t* in) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in));
+  }
+
+  QV_KERNEL_AVX2 static __m256i Spliced(__m256i block, __m256i after, size_t at) {
+    const __m256i iota = _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20,
+                                          21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
+    return _mm256_blendv_epi8(after, block, _mm256_cmpgt_epi8(_mm256_set1_epi8(static_cast<char>(at)), iota));
+  }
+
+  // Each lane's 12 bytes, then the lanes' side by side: 24 bytes and 8 spare ones.
+  QV_KERNEL_AVX2 static void Store(__m256i c, uint8_t* out) {
+    const __m256i lanes = _mm256_shuffle_epi8(Combine(Values(c)), Table256(kGroupBytes));
     const __m256i bytes = _mm256_permutevar8x32_epi32(lanes, _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(bytes));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 16), _mm256_extracti128_si256(bytes, 1));
-    return outside;
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), bytes);
   }
 
   QV_KERNEL_AVX2 static void Encode(const uint8_t* in, uint8_t* out, size_t left) {
@@ -204,30 +236,42 @@ QV_KERNEL_AVX512 __m512i Table512(const void* table) {
 
 struct Avx512Block {
   static constexpr size_t kGroups = 16;
-  static constexpr size_t kEncodeLoad = 48;
-  static constexpr __mmask64 kGroupBytesMask = (uint64_t{1} << 48) - 1;
+  static constexpr size_t kEncodeLoad = 64;
+  using Vector = __m512i;
+  static constexpr size_t kDecodeReach = 80;  // 3 * 80 / 4 + 4 = 64 bytes of room for the store
 
-  QV_KERNEL_AVX512 static uint64_t Decode(const uint8_t* in, uint8_t* out) {
-    const __m512i c = _mm512_loadu_si512(in);
-    const __m512i nibble = _mm512_set1_epi8(0x0F);
-    const __m512i high = _mm512_and_si512(_mm512_maskz_srli_epi32(kEveryLane, c, 4), nibble);
-    const __mmask64 outside =
-        _mm512_test_epi8_mask(_mm512_shuffle_epi8(Table512(kLowNibbleClasses), _mm512_and_si512(c, nibble)),
-                              _mm512_shuffle_epi8(Table512(kHighNibbleClasses), high));
+  QV_KERNEL_AVX512 static __m512i Load(const uint8_t* in) { return _mm512_loadu_si512(in); }
+
+  QV_KERNEL_AVX512 static __m512i High(__m512i c) {
+    return _mm512_and_si512(_mm512_maskz_srli_epi32(kEveryLane, c, 4), _mm512_set1_epi8(0x0F));
+  }
+
+  QV_KERNEL_AVX512 static uint64_t Outside(__m512i c) {
+    const __m512i low = _mm512_and_si512(c, _mm512_set1_epi8(0x0F));
+    return _cvtmask64_u64(_mm512_test_epi8_mask(_mm512_shuffle_epi8(Table512(kLowNibbleClasses), low),
+                                                _mm512_shuffle_epi8(Table512(kHighNibbleClasses), High(c))));
+  }
+
+  QV_KERNEL_AVX512 static __m512i Spliced(__m512i block, __m512i after, size_t at) {
+    return _mm512_mask_blend_epi8(_cvtu64_mask64((uint64_t{1} << at) - 1), after, block);
+  }
+
+  // 48 bytes and 16 spare ones.
+  QV_KERNEL_AVX512 static void Store(__m512i c, uint8_t* out) {
+    const __m512i high = High(c);
     const __m512i index =
         _mm512_mask_sub_epi8(high, _mm512_cmpeq_epi8_mask(c, _mm512_set1_epi8('/')), high, _mm512_set1_epi8(1));
     const __m512i values = _mm512_add_epi8(c, _mm512_shuffle_epi8(Table512(kValueOffsets), index));
-    const __m512i joined =
+    const __m512i combined =
         _mm512_madd_epi16(_mm512_maddubs_epi16(values, _mm512_set1_epi32(kPairWeights)), _mm512_set1_epi32(kQuadWeights));
-    const __m512i lanes = _mm512_shuffle_epi8(joined, Table512(kGroupBytes));
-    const __m512i bytes = _mm512_maskz_permutexvar_epi32(
-        kEveryLane, _mm512_setr_epi32(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, 15, 15, 15, 15), lanes);
-    _mm512_mask_storeu_epi8(out, kGroupBytesMask, bytes);
-    return _cvtmask64_u64(outside);
+    const __m512i lanes = _mm512_shuffle_epi8(combined, Table512(kGroupBytes));
+    _mm512_storeu_si512(out, _mm512_maskz_permutexvar_epi32(
+                                 kEveryLane, _mm512_setr_epi32(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, 15, 15, 15, 15),
+                                 lanes));
   }
 
   QV_KERNEL_AVX512 static void Encode(const uint8_t* in, uint8_t* out, size_t left) {
-    const __m512i loaded = _mm512_maskz_loadu_epi8(kGroupBytesMask, in);
+    const __m512i loaded = _mm512_loadu_si512(in);
     // Each lane takes the next 12 bytes.
     const __m512i bytes = _mm512_maskz_permutexvar_epi32(
         kEveryLane, _mm512_setr_epi32(0, 1, 2, 0, 3, 4, 5, 0, 6, 7, 8, 0, 9, 10, 11, 0), loaded);
@@ -283,19 +327,50 @@ size_t EncodeGroupsWith(const uint8_t* in, size_t groups, size_t count, size_t g
   return done;
 }
 
+// The length of the line break at in[at] that the loop splices out of a
+// block: CR LF or LF, else 0.
+size_t LineBreakAt(const uint8_t* in, size_t at) {
+  if (in[at] == '\n') return 1;
+  return in[at] == '\r' && in[at + 1] == '\n' ? 2 : 0;
+}
+
+// The loop holds a block's vector: it is only ever compiled inlined into a
+// level's entry (QV_FLATTEN), so no call passes a vector, and GCC's note
+// that a vector argument would change the calling convention is moot.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
 template <typename Block>
 size_t DecodeBlocksWith(const uint8_t* in, size_t count, size_t i, uint8_t* out, size_t& pos) {
   constexpr size_t kChars = 4 * Block::kGroups;
-  while (count - i >= kChars) {
-    const uint64_t outside = Block::Decode(in + i, out + pos);
+  while (count - i >= Block::kDecodeReach) {
+    const typename Block::Vector block = Block::Load(in + i);
+    const uint64_t outside = Block::Outside(block);
     if (outside == 0) {
+      Block::Store(block, out + pos);
       i += kChars;
       pos += 3 * Block::kGroups;
       continue;
     }
-    // The groups before the first such character are decoded; a group that
-    // holds one is the coder's, and so is anything but white space.
-    const size_t groups = static_cast<size_t>(std::countr_zero(outside)) / 4;
+    const size_t at = static_cast<size_t>(std::countr_zero(outside));
+    // A line break between groups, with alphabet characters on to the end
+    // of the block (the line's rest, or the next line's start): the block
+    // again without it.
+    if (at % 4 == 0 && count - i >= Block::kDecodeReach + 2) {
+      const size_t width = LineBreakAt(in + i, at);
+      if (width != 0) {
+        const typename Block::Vector spliced = Block::Spliced(block, Block::Load(in + i + width), at);
+        if (Block::Outside(spliced) == 0) {
+          Block::Store(spliced, out + pos);
+          i += kChars + width;
+          pos += 3 * Block::kGroups;
+          continue;
+        }
+      }
+    }
+    // The groups before the first character outside the alphabet; a group
+    // that holds one is the coder's, and so is anything but white space.
+    Block::Store(block, out + pos);
+    const size_t groups = at / 4;
     i += 4 * groups;
     pos += 3 * groups;
     if (!IsSpace(in[i])) return i;
@@ -304,6 +379,7 @@ size_t DecodeBlocksWith(const uint8_t* in, size_t count, size_t i, uint8_t* out,
   }
   return i;
 }
+#pragma GCC diagnostic pop
 
 // ---- Entries per level ------------------------------------------------------
 
