@@ -334,13 +334,15 @@ size_t LineBreakAt(const uint8_t* in, size_t at) {
   return in[at] == '\r' && in[at + 1] == '\n' ? 2 : 0;
 }
 
-// The loop holds a block's vector: it is only ever compiled inlined into a
-// level's entry (QV_FLATTEN), so no call passes a vector, and GCC's note
-// that a vector argument would change the calling convention is moot.
+// NOTE: the loop holds a block's vectors, so it must always be inlined into
+// its level's entry: compiled on its own (QV_FLATTEN does not see to that
+// in unoptimized builds) it would pass them to the block's functions in
+// registers that the level's calling convention does not use. GCC notes
+// that difference (-Wpsabi) for every instance; it cannot arise here.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"
 template <typename Block>
-size_t DecodeBlocksWith(const uint8_t* in, size_t count, size_t i, uint8_t* out, size_t& pos) {
+__attribute__((always_inline)) inline size_t DecodeBlocksWith(const uint8_t* in, size_t count, size_t i, uint8_t* out, size_t& pos) {
   constexpr size_t kChars = 4 * Block::kGroups;
   while (count - i >= Block::kDecodeReach) {
     const typename Block::Vector block = Block::Load(in + i);
