@@ -46,12 +46,16 @@ namespace {
 //   Encode(in, out, left)  4 kGroups characters from 3 kGroups bytes; when
 //                          `left` is less than that, those from `left` on
 //                          also at out + left + 2 (after a line break);
-//   Load(in)               a Vector of 4 kGroups characters;
-//   Outside(v)             a bit per character, set for each one outside
-//                          the alphabet;
-//   Spliced(v, w, at)      v's characters before `at`, then w's;
-//   Store(v, out)          3 kGroups bytes from v's characters (whatever
-//                          they are), and maybe some spare ones after them.
+//   Decode(in, out)        3 kGroups bytes from 4 kGroups characters
+//                          (whatever they are), and maybe some spare ones
+//                          after them; returns a bit per character, set for
+//                          each one outside the alphabet;
+//   DecodeSpliced(in, at, width, out)
+//                          the same for the characters before in[at] and
+//                          those from in[at + width] on.
+// Vectors stay inside a block's functions (Load, Outside, Spliced, Store),
+// which share its level: a vector passed to a function compiled for a
+// lower level would travel in other registers.
 
 #if QV_X86_KERNELS
 
@@ -136,6 +140,18 @@ struct Ssse3Block {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(Combine(Values(c)), Table(kGroupBytes)));
   }
 
+  QV_KERNEL_SSSE3 static uint64_t Decode(const uint8_t* in, uint8_t* out) {
+    const Vector block = Load(in);
+    Store(block, out);
+    return Outside(block);
+  }
+
+  QV_KERNEL_SSSE3 static uint64_t DecodeSpliced(const uint8_t* in, size_t at, size_t width, uint8_t* out) {
+    const Vector block = Spliced(Load(in), Load(in + width), at);
+    Store(block, out);
+    return Outside(block);
+  }
+
   QV_KERNEL_SSSE3 static void Encode(const uint8_t* in, uint8_t* out, size_t left) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
     const __m128i characters = Characters(Split(_mm_shuffle_epi8(bytes, Table(kGroupWords))));
@@ -211,6 +227,18 @@ struct Avx2Block {
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), bytes);
   }
 
+  QV_KERNEL_AVX2 static uint64_t Decode(const uint8_t* in, uint8_t* out) {
+    const Vector block = Load(in);
+    Store(block, out);
+    return Outside(block);
+  }
+
+  QV_KERNEL_AVX2 static uint64_t DecodeSpliced(const uint8_t* in, size_t at, size_t width, uint8_t* out) {
+    const Vector block = Spliced(Load(in), Load(in + width), at);
+    Store(block, out);
+    return Outside(block);
+  }
+
   QV_KERNEL_AVX2 static void Encode(const uint8_t* in, uint8_t* out, size_t left) {
     // Bytes 0-11 into the low lane, 12-23 into the high one.
     const __m256i bytes = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(in)),
@@ -268,6 +296,18 @@ struct Avx512Block {
     _mm512_storeu_si512(out, _mm512_maskz_permutexvar_epi32(
                                  kEveryLane, _mm512_setr_epi32(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, 15, 15, 15, 15),
                                  lanes));
+  }
+
+  QV_KERNEL_AVX512 static uint64_t Decode(const uint8_t* in, uint8_t* out) {
+    const Vector block = Load(in);
+    Store(block, out);
+    return Outside(block);
+  }
+
+  QV_KERNEL_AVX512 static uint64_t DecodeSpliced(const uint8_t* in, size_t at, size_t width, uint8_t* out) {
+    const Vector block = Spliced(Load(in), Load(in + width), at);
+    Store(block, out);
+    return Outside(block);
   }
 
   QV_KERNEL_AVX512 static void Encode(const uint8_t* in, uint8_t* out, size_t left) {
@@ -334,21 +374,12 @@ size_t LineBreakAt(const uint8_t* in, size_t at) {
   return in[at] == '\r' && in[at + 1] == '\n' ? 2 : 0;
 }
 
-// NOTE: the loop holds a block's vectors, so it must always be inlined into
-// its level's entry: compiled on its own (QV_FLATTEN does not see to that
-// in unoptimized builds) it would pass them to the block's functions in
-// registers that the level's calling convention does not use. GCC notes
-// that difference (-Wpsabi) for every instance; it cannot arise here.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wpsabi"
 template <typename Block>
-__attribute__((always_inline)) inline size_t DecodeBlocksWith(const uint8_t* in, size_t count, size_t i, uint8_t* out, size_t& pos) {
+size_t DecodeBlocksWith(const uint8_t* in, size_t count, size_t i, uint8_t* out, size_t& pos) {
   constexpr size_t kChars = 4 * Block::kGroups;
   while (count - i >= Block::kDecodeReach) {
-    const typename Block::Vector block = Block::Load(in + i);
-    const uint64_t outside = Block::Outside(block);
+    const uint64_t outside = Block::Decode(in + i, out + pos);
     if (outside == 0) {
-      Block::Store(block, out + pos);
       i += kChars;
       pos += 3 * Block::kGroups;
       continue;
@@ -359,19 +390,16 @@ __attribute__((always_inline)) inline size_t DecodeBlocksWith(const uint8_t* in,
     // again without it.
     if (at % 4 == 0 && count - i >= Block::kDecodeReach + 2) {
       const size_t width = LineBreakAt(in + i, at);
-      if (width != 0) {
-        const typename Block::Vector spliced = Block::Spliced(block, Block::Load(in + i + width), at);
-        if (Block::Outside(spliced) == 0) {
-          Block::Store(spliced, out + pos);
-          i += kChars + width;
-          pos += 3 * Block::kGroups;
-          continue;
-        }
+      if (width != 0 && Block::DecodeSpliced(in + i, at, width, out + pos) == 0) {
+        i += kChars + width;
+        pos += 3 * Block::kGroups;
+        continue;
       }
     }
-    // The groups before the first character outside the alphabet; a group
-    // that holds one is the coder's, and so is anything but white space.
-    Block::Store(block, out + pos);
+    // The groups before the first character outside the alphabet (either
+    // call stored them: the spliced block has the same characters before
+    // the break); a group that holds one is the coder's, and so is
+    // anything but white space.
     const size_t groups = at / 4;
     i += 4 * groups;
     pos += 3 * groups;
@@ -381,7 +409,6 @@ __attribute__((always_inline)) inline size_t DecodeBlocksWith(const uint8_t* in,
   }
   return i;
 }
-#pragma GCC diagnostic pop
 
 // ---- Entries per level ------------------------------------------------------
 

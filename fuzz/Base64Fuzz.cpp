@@ -1,0 +1,102 @@
+// Fuzz target: ContentCoding's Base64 coder against ReferenceCoding, the
+// plain per-character rendering of the same rules, at every vector level
+// the machine has (the test hook lowers the level).
+//
+// Input: byte 0 chooses the line length; the rest is both the bytes to
+// encode and the text to decode, in a block of exactly its size so that a
+// read past its end is caught. Checked, each difference aborting with both
+// results:
+//   - the encoding of the bytes, appended to a buffer that holds a prefix;
+//   - the decoding of the text: the block or none, the count, and the two
+//     bytes after the counted ones (an incomplete group's bits, then 0);
+//   - the decoding of the encoding: the bytes again.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "FuzzTarget.h"
+#include "ReferenceCoding.h"
+#include "coding/ContentCoding.h"
+#include "core/Memory.h"
+#include "core/StringBuffer.h"
+#include "core/VectorLevel.h"
+#include "os/Os.h"
+
+namespace {
+
+// Lines shorter, as long as and longer than each kernel's block, and the
+// ones that break after every group.
+constexpr int32_t kLineLengths[] = {72, 76, 64, 32, 16, 68, 100, 4, 1, 0, 12, 1000};
+
+using Block = std::unique_ptr<uint8_t, void (*)(void*)>;
+
+void PrintHex(const char* label, const void* bytes, size_t count) {
+  std::fprintf(stderr, "%s (%zu bytes):", label, count);
+  for (size_t i = 0; i < count; ++i) std::fprintf(stderr, " %02X", static_cast<const uint8_t*>(bytes)[i]);
+  std::fprintf(stderr, "\n");
+}
+
+[[noreturn]] void Differs(const char* what, VectorLevel level, const void* ours, size_t ourCount,
+                          const void* reference, size_t referenceCount) {
+  std::fprintf(stderr, "%s at level %s differs from the reference\n", what, VectorLevelName(level));
+  PrintHex("ours", ours, ourCount);
+  PrintHex("reference", reference, referenceCount);
+  std::abort();
+}
+
+void CompareEncoding(int32_t lineLength, const uint8_t* bytes, size_t count, VectorLevel level) {
+  StringBuffer ours("head:"), reference("head:");
+  if (!ContentCoding(lineLength).EncodeBase64(bytes, count, ours)) std::abort();
+  ReferenceCoding(lineLength).EncodeBase64(bytes, count, reference);
+  if (ours.Length() != reference.Length() || std::memcmp(ours.GetText(), reference.GetText(), ours.Length()) != 0) {
+    Differs("EncodeBase64", level, ours.GetText(), ours.Length(), reference.GetText(), reference.Length());
+  }
+}
+
+void CompareDecoding(const char* text, size_t count, VectorLevel level) {
+  uint32_t ourCount = 0, referenceCount = 0;
+  const Block ours(ContentCoding::DecodeBase64(text, count, &ourCount), QvFree);
+  const Block reference(ReferenceCoding::DecodeBase64(text, count, &referenceCount), QvFree);
+  if (!ours || !reference) {
+    if (ours || reference) Differs("DecodeBase64 (a block or none)", level, text, count, text, 0);
+    return;
+  }
+  if (ourCount != referenceCount || std::memcmp(ours.get(), reference.get(), ourCount + 2) != 0) {
+    Differs("DecodeBase64", level, ours.get(), ourCount + 2, reference.get(), referenceCount + 2);
+  }
+}
+
+void CompareRoundTrip(int32_t lineLength, const uint8_t* bytes, size_t count, VectorLevel level) {
+  StringBuffer text;
+  if (!ContentCoding(lineLength).EncodeBase64(bytes, count, text)) std::abort();
+  uint32_t decodedCount = 0;
+  const Block decoded(ContentCoding::DecodeBase64(text.GetText(), text.Length(), &decodedCount), QvFree);
+  if (count == 0) return;  // no text, no block
+  if (!decoded || decodedCount != count || std::memcmp(decoded.get(), bytes, count) != 0) {
+    Differs("Base64 round trip", level, decoded.get(), decoded ? decodedCount : 0, bytes, count);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 1 || size > 1 << 20) return 0;
+  const int32_t lineLength = kLineLengths[data[0] % (sizeof kLineLengths / sizeof kLineLengths[0])];
+  const size_t count = size - 1;
+  std::unique_ptr<char[]> input(new char[count]);
+  if (count) std::memcpy(input.get(), data + 1, count);
+  const auto* bytes = reinterpret_cast<const uint8_t*>(input.get());
+  qv::os::Hooks& hooks = qv::os::TestHooks();
+  hooks.limitVectorLevel = true;
+  for (uint32_t level = 0; level <= static_cast<uint32_t>(DetectedVectorLevel()); ++level) {
+    hooks.vectorLevel = level;
+    const auto at = static_cast<VectorLevel>(level);
+    CompareEncoding(lineLength, bytes, count, at);
+    CompareDecoding(input.get(), count, at);
+    CompareRoundTrip(lineLength, bytes, count, at);
+  }
+  hooks.limitVectorLevel = false;
+  return 0;
+}
