@@ -3,7 +3,9 @@
 // input: EncodingConvert::Convert on 1 MiB of English, European and
 // Japanese text (CharsetSamples.h) between UTF-8 and UTF-16LE both ways,
 // and between 1252 and UTF-16LE both ways (English and European; the
-// European text is all in 1252). Each level above scalar that the CPU has
+// European text is all in 1252); ContentCoding's Base64 encoder (lines of
+// 72 characters and CR LF) on 1 MiB of random bytes, and its decoder on
+// that text. Each level above scalar that the CPU has
 // is paired with the scalar run of its route (bar 1.0: a vector level may
 // not be slower); the levels are chosen with the test hook, as the tests
 // choose them. The output buffer is grown once before the timing and
@@ -11,13 +13,18 @@
 // preset) with --benchmark_repetitions=10.
 #include <benchmark/benchmark.h>
 
+#include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "CharsetSamples.h"
 #include "RatioReporter.h"
 #include "charset/EncodingConvert.h"
+#include "coding/ContentCoding.h"
+#include "core/Memory.h"
+#include "core/StringBuffer.h"
 #include "core/DataBuffer.h"
 #include "core/VectorLevel.h"
 #include "os/Os.h"
@@ -53,10 +60,19 @@ std::unique_ptr<Route> MakeRoute(Script script, uint32_t from, uint32_t to) {
   return route;
 }
 
-void AtLevel(benchmark::State& state, const Route& route, VectorLevel level) {
-  qv::os::Hooks& hooks = qv::os::TestHooks();
-  hooks.limitVectorLevel = true;
-  hooks.vectorLevel = static_cast<uint32_t>(level);
+// The kernels run at `level` while it lives (the test hook).
+class LevelScope {
+ public:
+  explicit LevelScope(VectorLevel level) {
+    qv::os::TestHooks().limitVectorLevel = true;
+    qv::os::TestHooks().vectorLevel = static_cast<uint32_t>(level);
+  }
+  ~LevelScope() { qv::os::TestHooks().limitVectorLevel = false; }
+  LevelScope(const LevelScope&) = delete;
+  LevelScope& operator=(const LevelScope&) = delete;
+};
+
+void Convert(benchmark::State& state, const Route& route) {
   const EncodingConvert convert;
   DataBuffer out;
   convert.Convert(route.from, route.to, route.input.Data(), route.input.Size(), out);
@@ -64,16 +80,65 @@ void AtLevel(benchmark::State& state, const Route& route, VectorLevel level) {
     out.Clear();
     benchmark::DoNotOptimize(convert.Convert(route.from, route.to, route.input.Data(), route.input.Size(), out));
   }
-  hooks.limitVectorLevel = false;
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * route.input.Size()));
 }
 
-std::string Register(const Route& route, VectorLevel level) {
-  const std::string name = route.label + "/" + VectorLevelName(level);
-  benchmark::RegisterBenchmark(name.c_str(), [&route, level](benchmark::State& state) {
-    AtLevel(state, route, level);
+struct Base64Input {
+  std::vector<uint8_t> bytes;
+  std::string text;  // their Base64 form, as ContentCoding writes it
+};
+
+std::unique_ptr<Base64Input> MakeBase64Input() {
+  auto input = std::make_unique<Base64Input>();
+  std::mt19937_64 generator(20240601);
+  input->bytes.resize(kMiB);
+  for (auto& b : input->bytes) b = static_cast<uint8_t>(generator() >> 56);
+  StringBuffer text;
+  ContentCoding().EncodeBase64(input->bytes.data(), input->bytes.size(), text);
+  input->text.assign(text.GetText(), text.Length());
+  return input;
+}
+
+void EncodeBase64(benchmark::State& state, const Base64Input& input) {
+  const ContentCoding coding;
+  StringBuffer out;
+  coding.EncodeBase64(input.bytes.data(), input.bytes.size(), out);
+  for (auto _ : state) {
+    out.Clear();
+    coding.EncodeBase64(input.bytes.data(), input.bytes.size(), out);
+    benchmark::DoNotOptimize(out.GetText());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * input.bytes.size()));
+}
+
+void DecodeBase64(benchmark::State& state, const Base64Input& input) {
+  for (auto _ : state) {
+    uint32_t count = 0;
+    uint8_t* block = ContentCoding::DecodeBase64(input.text.data(), input.text.size(), &count);
+    benchmark::DoNotOptimize(block);
+    QvFree(block);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * input.bytes.size()));
+}
+
+using Run = std::function<void(benchmark::State&)>;
+
+std::string Register(const std::string& label, VectorLevel level, const Run& run) {
+  const std::string name = label + "/" + VectorLevelName(level);
+  benchmark::RegisterBenchmark(name.c_str(), [run, level](benchmark::State& state) {
+    const LevelScope scope(level);
+    run(state);
   })->Unit(benchmark::kMicrosecond);
   return name;
+}
+
+// `run` at the scalar level and at each level above it that the CPU has,
+// each of those paired with the scalar one.
+void RegisterAtLevels(RatioReporter& reporter, const std::string& label, const Run& run) {
+  const std::string scalar = Register(label, VectorLevel::kScalar, run);
+  for (uint32_t level = 1; level <= static_cast<uint32_t>(DetectedVectorLevel()); ++level) {
+    reporter.AddPair(Register(label, static_cast<VectorLevel>(level), run), scalar, 1.0);
+  }
 }
 
 }  // namespace
@@ -95,13 +160,14 @@ int main(int argc, char** argv) {
   };
   std::vector<std::unique_ptr<Route>> routes;
   RatioReporter reporter;
-  const auto highest = static_cast<uint32_t>(DetectedVectorLevel());
   for (const Case& c : cases) {
     const Route& route = *routes.emplace_back(MakeRoute(c.script, c.from, c.to));
-    const std::string scalar = Register(route, VectorLevel::kScalar);
-    for (uint32_t level = 1; level <= highest; ++level) {
-      reporter.AddPair(Register(route, static_cast<VectorLevel>(level)), scalar, 1.0);
-    }
+    RegisterAtLevels(reporter, route.label, [&route](benchmark::State& state) { Convert(state, route); });
   }
+  const std::unique_ptr<Base64Input> base64 = MakeBase64Input();
+  RegisterAtLevels(reporter, "EncodeBase64/random/1MiB",
+                   [&base64](benchmark::State& state) { EncodeBase64(state, *base64); });
+  RegisterAtLevels(reporter, "DecodeBase64/random/1MiB",
+                   [&base64](benchmark::State& state) { DecodeBase64(state, *base64); });
   return reporter.RunAndSummarize();
 }
