@@ -46,13 +46,15 @@ namespace {
 //   Encode(in, out, left)  4 kGroups characters from 3 kGroups bytes; when
 //                          `left` is less than that, those from `left` on
 //                          also at out + left + 2 (after a line break);
+//   Classify(in)           a bit per character of 4 kGroups, set for each
+//                          one outside the alphabet;
 //   Decode(in, out)        3 kGroups bytes from 4 kGroups characters
 //                          (whatever they are), and maybe some spare ones
-//                          after them; returns a bit per character, set for
-//                          each one outside the alphabet;
+//                          after them;
 //   DecodeSpliced(in, at, width, out)
-//                          the same for the characters before in[at] and
-//                          those from in[at + width] on.
+//                          Decode of the characters before in[at] and
+//                          those from in[at + width] on; returns their
+//                          Classify bits.
 // Vectors stay inside a block's functions (Load, Outside, Spliced, Store),
 // which share its level: a vector passed to a function compiled for a
 // lower level would travel in other registers.
@@ -140,11 +142,9 @@ struct Ssse3Block {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(Combine(Values(c)), Table(kGroupBytes)));
   }
 
-  QV_KERNEL_SSSE3 static uint64_t Decode(const uint8_t* in, uint8_t* out) {
-    const Vector block = Load(in);
-    Store(block, out);
-    return Outside(block);
-  }
+  QV_KERNEL_SSSE3 static uint64_t Classify(const uint8_t* in) { return Outside(Load(in)); }
+
+  QV_KERNEL_SSSE3 static void Decode(const uint8_t* in, uint8_t* out) { Store(Load(in), out); }
 
   QV_KERNEL_SSSE3 static uint64_t DecodeSpliced(const uint8_t* in, size_t at, size_t width, uint8_t* out) {
     const Vector block = Spliced(Load(in), Load(in + width), at);
@@ -227,11 +227,9 @@ struct Avx2Block {
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), bytes);
   }
 
-  QV_KERNEL_AVX2 static uint64_t Decode(const uint8_t* in, uint8_t* out) {
-    const Vector block = Load(in);
-    Store(block, out);
-    return Outside(block);
-  }
+  QV_KERNEL_AVX2 static uint64_t Classify(const uint8_t* in) { return Outside(Load(in)); }
+
+  QV_KERNEL_AVX2 static void Decode(const uint8_t* in, uint8_t* out) { Store(Load(in), out); }
 
   QV_KERNEL_AVX2 static uint64_t DecodeSpliced(const uint8_t* in, size_t at, size_t width, uint8_t* out) {
     const Vector block = Spliced(Load(in), Load(in + width), at);
@@ -298,11 +296,9 @@ struct Avx512Block {
                                  lanes));
   }
 
-  QV_KERNEL_AVX512 static uint64_t Decode(const uint8_t* in, uint8_t* out) {
-    const Vector block = Load(in);
-    Store(block, out);
-    return Outside(block);
-  }
+  QV_KERNEL_AVX512 static uint64_t Classify(const uint8_t* in) { return Outside(Load(in)); }
+
+  QV_KERNEL_AVX512 static void Decode(const uint8_t* in, uint8_t* out) { Store(Load(in), out); }
 
   QV_KERNEL_AVX512 static uint64_t DecodeSpliced(const uint8_t* in, size_t at, size_t width, uint8_t* out) {
     const Vector block = Spliced(Load(in), Load(in + width), at);
@@ -378,16 +374,17 @@ template <typename Block>
 size_t DecodeBlocksWith(const uint8_t* in, size_t count, size_t i, uint8_t* out, size_t& pos) {
   constexpr size_t kChars = 4 * Block::kGroups;
   while (count - i >= Block::kDecodeReach) {
-    const uint64_t outside = Block::Decode(in + i, out + pos);
+    const uint64_t outside = Block::Classify(in + i);
     if (outside == 0) {
+      Block::Decode(in + i, out + pos);
       i += kChars;
       pos += 3 * Block::kGroups;
       continue;
     }
     const size_t at = static_cast<size_t>(std::countr_zero(outside));
     // A line break between groups, with alphabet characters on to the end
-    // of the block (the line's rest, or the next line's start): the block
-    // again without it.
+    // of the block (the line's rest, or the next line's start): decoded
+    // as a block without it.
     if (at % 4 == 0 && count - i >= Block::kDecodeReach + 2) {
       const size_t width = LineBreakAt(in + i, at);
       if (width != 0 && Block::DecodeSpliced(in + i, at, width, out + pos) == 0) {
@@ -396,10 +393,9 @@ size_t DecodeBlocksWith(const uint8_t* in, size_t count, size_t i, uint8_t* out,
         continue;
       }
     }
-    // The groups before the first character outside the alphabet (either
-    // call stored them: the spliced block has the same characters before
-    // the break); a group that holds one is the coder's, and so is
-    // anything but white space.
+    // The groups before the first character outside the alphabet; a group
+    // that holds one is the coder's, and so is anything but white space.
+    Block::Decode(in + i, out + pos);
     const size_t groups = at / 4;
     i += 4 * groups;
     pos += 3 * groups;
