@@ -86,6 +86,19 @@ constexpr int32_t kHighShifts = 0x04000040;
 constexpr int32_t kLowSextets = 0x003F03F0;
 constexpr int32_t kLowShifts = 0x01000010;
 
+// A block's decoding steps from its Load, Outside, Spliced and Store, with
+// the block's level (`kernel`, a QV_KERNEL_* attribute). A macro, not a
+// template: a template's functions would have no level of their own, and
+// could not take or give the block's vectors.
+#define QV_BASE64_DECODING_STEPS(kernel)                                                              \
+  kernel static uint64_t Classify(const uint8_t* in) { return Outside(Load(in)); }                    \
+  kernel static void Decode(const uint8_t* in, uint8_t* out) { Store(Load(in), out); }                \
+  kernel static uint64_t DecodeSpliced(const uint8_t* in, size_t at, size_t width, uint8_t* out) {    \
+    const Vector block = Spliced(Load(in), Load(in + width), at);                                     \
+    Store(block, out);                                                                                \
+    return Outside(block);                                                                            \
+  }
+
 QV_KERNEL_SSSE3 __m128i Table(const void* table) { return _mm_load_si128(static_cast<const __m128i*>(table)); }
 
 struct Ssse3Block {
@@ -142,15 +155,7 @@ struct Ssse3Block {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(Combine(Values(c)), Table(kGroupBytes)));
   }
 
-  QV_KERNEL_SSSE3 static uint64_t Classify(const uint8_t* in) { return Outside(Load(in)); }
-
-  QV_KERNEL_SSSE3 static void Decode(const uint8_t* in, uint8_t* out) { Store(Load(in), out); }
-
-  QV_KERNEL_SSSE3 static uint64_t DecodeSpliced(const uint8_t* in, size_t at, size_t width, uint8_t* out) {
-    const Vector block = Spliced(Load(in), Load(in + width), at);
-    Store(block, out);
-    return Outside(block);
-  }
+  QV_BASE64_DECODING_STEPS(QV_KERNEL_SSSE3)
 
   QV_KERNEL_SSSE3 static void Encode(const uint8_t* in, uint8_t* out, size_t left) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
@@ -227,15 +232,7 @@ struct Avx2Block {
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), bytes);
   }
 
-  QV_KERNEL_AVX2 static uint64_t Classify(const uint8_t* in) { return Outside(Load(in)); }
-
-  QV_KERNEL_AVX2 static void Decode(const uint8_t* in, uint8_t* out) { Store(Load(in), out); }
-
-  QV_KERNEL_AVX2 static uint64_t DecodeSpliced(const uint8_t* in, size_t at, size_t width, uint8_t* out) {
-    const Vector block = Spliced(Load(in), Load(in + width), at);
-    Store(block, out);
-    return Outside(block);
-  }
+  QV_BASE64_DECODING_STEPS(QV_KERNEL_AVX2)
 
   QV_KERNEL_AVX2 static void Encode(const uint8_t* in, uint8_t* out, size_t left) {
     // Bytes 0-11 into the low lane, 12-23 into the high one.
@@ -296,15 +293,7 @@ struct Avx512Block {
                                  lanes));
   }
 
-  QV_KERNEL_AVX512 static uint64_t Classify(const uint8_t* in) { return Outside(Load(in)); }
-
-  QV_KERNEL_AVX512 static void Decode(const uint8_t* in, uint8_t* out) { Store(Load(in), out); }
-
-  QV_KERNEL_AVX512 static uint64_t DecodeSpliced(const uint8_t* in, size_t at, size_t width, uint8_t* out) {
-    const Vector block = Spliced(Load(in), Load(in + width), at);
-    Store(block, out);
-    return Outside(block);
-  }
+  QV_BASE64_DECODING_STEPS(QV_KERNEL_AVX512)
 
   QV_KERNEL_AVX512 static void Encode(const uint8_t* in, uint8_t* out, size_t left) {
     const __m512i loaded = _mm512_loadu_si512(in);

@@ -4,11 +4,13 @@
 // common case and takes the plain per-byte rule for everything else; both
 // give the same bytes, which tests/coding proves against ReferenceCoding
 // (tests/reference/), the plain rendering of the same rules:
-//   EncodeBase64      whole lines at a time; three bytes -> two lookups in a
-//                     table of character pairs (12 bits each).
-//   DecodeBase64      at a group boundary, eight (or four) alphabet
-//                     characters at once, stepping over CR LF between
-//                     groups; anything else takes the per-character rule.
+//   EncodeBase64      the vector kernels (Base64Kernels.h) while they can,
+//                     then whole lines at a time; three bytes -> two
+//                     lookups in a table of character pairs (12 bits each).
+//   DecodeBase64      at a group boundary, the vector kernels, then eight
+//                     (or four) alphabet characters at once, stepping over
+//                     CR LF between groups; anything else takes the
+//                     per-character rule.
 //   Quoted-printable  the encoder copies runs of unchanged bytes a word at a
 //   encoding          a time and takes other bytes' forms from a table; only
 //                     space, tab, CR, "F" and a line's first byte need the
