@@ -1,11 +1,13 @@
 // charset_page_bench: the single-byte table code pages in both directions
 // on 1 MiB of text in each page's own script (PageText.h), each next to
 // references measured in the same binary on the same input:
-//   DecodePAGE (page -> UTF-16LE)  vs the same conversion at the scalar
-//                                     vector level (bar 1.0) and ICU (bar 1.0)
+//   DecodePAGE (page -> UTF-16LE)  at each vector level the CPU has vs the
+//                                     scalar level (bar 1.0); at the highest
+//                                     level vs ICU (bar 1.0)
 //   EncodePAGE (UTF-16LE -> page)  the same
-// The scalar level is chosen with the test hook, as the tests choose it; it
-// is what the engine ran on every machine before its vector kernels. Ours
+// The levels are chosen with the test hook, as the tests choose them; the
+// scalar level is what the engine ran on every machine before its vector
+// kernels. Ours
 // appends to a DataBuffer cleared (not freed) between iterations; ICU
 // converts with ucnv_toUChars/ucnv_fromUChars into a block allocated once.
 // Measure in an optimized build (the native preset) with
@@ -51,12 +53,11 @@ std::unique_ptr<Page> MakePage(uint32_t codePage, const char* icuName, size_t si
   return page;
 }
 
-// Runs ours at `level`, or at the active level when `level` is null.
 template <bool Decode>
 void Ours(benchmark::State& state, const Page& page, const VectorLevel* level) {
   qv::os::Hooks& hooks = qv::os::TestHooks();
-  hooks.limitVectorLevel = level != nullptr;
-  if (level != nullptr) hooks.vectorLevel = static_cast<uint32_t>(*level);
+  hooks.limitVectorLevel = true;
+  hooks.vectorLevel = static_cast<uint32_t>(*level);
   const Bytes& in = Decode ? page.bytes : page.units;
   DataBuffer out;
   for (auto _ : state) {
@@ -96,8 +97,11 @@ void Icu(benchmark::State& state, const Page& page) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * (Decode ? page.bytes : page.units).size()));
 }
 
-const VectorLevel kScalar = VectorLevel::kScalar;
+const VectorLevel kLevels[kVectorLevels] = {VectorLevel::kScalar, VectorLevel::kSse2,  VectorLevel::kSsse3,
+                                             VectorLevel::kSse41,  VectorLevel::kAvx2, VectorLevel::kAvx512};
 
+// Ours at every level the CPU has against the scalar level, and ours at
+// the detected level against ICU.
 template <bool Decode>
 void RegisterDirection(RatioReporter& reporter, const Page& page) {
   const std::string what = (Decode ? "Decode" : "Encode") + std::to_string(page.codePage) + "/1MiB";
@@ -105,12 +109,18 @@ void RegisterDirection(RatioReporter& reporter, const Page& page) {
     benchmark::RegisterBenchmark(name.c_str(), run)->Unit(benchmark::kMicrosecond);
     return name;
   };
-  const std::string ours = add(what + "/ours", [&page](benchmark::State& s) { Ours<Decode>(s, page, nullptr); });
-  const std::string scalar =
-      add(what + "/scalar", [&page](benchmark::State& s) { Ours<Decode>(s, page, &kScalar); });
-  const std::string icu = add(what + "/icu", [&page](benchmark::State& s) { Icu<Decode>(s, page); });
-  reporter.AddPair(ours, scalar, 1.0);
-  reporter.AddPair(ours, icu, 1.0);
+  const auto highest = static_cast<uint32_t>(DetectedVectorLevel());
+  std::string scalar, best;
+  for (uint32_t level = 0; level <= highest; ++level) {
+    const VectorLevel* at = &kLevels[level];
+    best = add(what + "/" + VectorLevelName(*at), [&page, at](benchmark::State& s) { Ours<Decode>(s, page, at); });
+    if (level == 0) {
+      scalar = best;
+    } else {
+      reporter.AddPair(best, scalar, 1.0);
+    }
+  }
+  reporter.AddPair(best, add(what + "/icu", [&page](benchmark::State& s) { Icu<Decode>(s, page); }), 1.0);
 }
 
 }  // namespace

@@ -20,6 +20,10 @@ namespace {
 constexpr uint32_t kMapped = 0x10000;
 // Positions the fast loop decodes per claim of output room (2 bytes each).
 constexpr uint32_t kStep = 32;
+// The most high bytes that are not their own units (0x80-0x9F on 1252) for
+// which the near-identity blocks beat the table step: text in such a page
+// is mostly ASCII and own bytes.
+constexpr uint32_t kNearIdentitySpan = 0x20;
 
 void PutUnit(OutputCursor& out, uint32_t unit) {
   out.Put2(static_cast<uint8_t>(unit), static_cast<uint8_t>(unit >> 8));
@@ -122,6 +126,7 @@ TableDecoder::~TableDecoder() {
   delete table_;
   QvFree(single_);
   QvFree(pairs_);
+  delete byteTable_;
 }
 
 void TableDecoder::DeriveSingleByte() {
@@ -136,6 +141,12 @@ void TableDecoder::DeriveSingleByte() {
   asciiRuns_ = asciiFlag_;
   for (uint32_t b = 0; b < 0x80 && asciiRuns_; ++b) asciiRuns_ = single_[b] == (kMapped | b);
   exceptions_ = HighExceptions([this](uint32_t b) { return single_[b] == (kMapped | b); });
+  if (!asciiRuns_ || exceptions_.span > kNearIdentitySpan) {
+    uint16_t units[256];
+    for (uint32_t b = 0; b < 256; ++b) units[b] = static_cast<uint16_t>(single_[b]);
+    byteTable_ = new ByteDecodeTable;
+    PrepareByteDecodeTable(units, *byteTable_);
+  }
 }
 
 void TableDecoder::DeriveDoubleByte() {
@@ -209,17 +220,24 @@ bool TableDecoder::DecodeFast(const uint8_t* bytes, uint32_t length, DataBuffer&
   const AsciiRunKernels& ascii = ActiveAsciiRuns();
   const NearIdentityKernel nearIdentity = DoubleByte ? nullptr : ForActiveLevel(kNearIdentity);
   const ByteRange exceptions = exceptions_;
+  const ByteDecodeTable* const byteTable = byteTable_;
+  const ByteDecodeStep tableStep = byteTable != nullptr ? ActiveByteTableSteps().decode : nullptr;
   uint32_t mapped = kMapped;
   uint32_t i = 0;
   while (i < length) {
     uint8_t* dst = cursor.Claim(2 * kStep);
     uint32_t written = 0;
-    if (asciiRuns) {
-      // ASCII (or, on single-byte pages, mostly ASCII) as far as the room
-      // leaves the 2 * kStep bytes of the loop below.
+    if (asciiRuns || tableStep != nullptr) {
+      // Blocks (of ASCII, of mostly own bytes, or through the table) as far
+      // as the room leaves the 2 * kStep bytes of the loop below.
       const uint32_t most = std::min(length - i, (cursor.Room() - 2 * kStep) / 2);
-      uint32_t done = nearIdentity != nullptr ? nearIdentity(bytes + i, most, single, exceptions, dst) : 0;
-      done += ascii.widen(bytes + i + done, most - done, dst + 2 * done);
+      uint32_t done = 0;
+      if (tableStep != nullptr) {
+        done = tableStep(bytes + i, most, *byteTable, dst);
+      } else if (nearIdentity != nullptr) {
+        done = nearIdentity(bytes + i, most, single, exceptions, dst);
+      }
+      if (asciiRuns) done += ascii.widen(bytes + i + done, most - done, dst + 2 * done);
       i += done;
       written = 2 * done;
     }

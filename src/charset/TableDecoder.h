@@ -21,13 +21,16 @@
 // double-byte pages) no 2-byte key begins with such a byte, since the
 // arrays then give each of them itself too; on single-byte pages the vector
 // blocks also widen the high bytes that are their own units (all of 28591,
-// most of 1252) and look up only the rest. Otherwise Decode is the
-// reference.
+// most of 1252) and look up only the rest. The pages whose high bytes are
+// mostly not their own (any other script) take the vector table step of
+// ByteTableSteps.h instead, at the levels that have one. Otherwise Decode
+// is the reference.
 #pragma once
 
 #include <cstdint>
 
 #include "charset/AsciiRun.h"
+#include "charset/ByteTableSteps.h"
 
 class DataBuffer;
 class HashConvert;
@@ -75,4 +78,7 @@ class TableDecoder {
   // The high bytes of a single-byte page that are not their own units lie
   // in this range; the vector step widens the others as they are.
   ByteRange exceptions_ = kHighHalf;
+  // The table step's tables, on single-byte pages with more high bytes
+  // outside their own units than the near-identity blocks pay for.
+  ByteDecodeTable* byteTable_ = nullptr;
 };

@@ -31,6 +31,7 @@ TableEncoder::TableEncoder(HashConvert* table) : table_(table) { Derive(); }
 TableEncoder::~TableEncoder() {
   delete table_;
   QvFree(codes_);
+  delete byteTable_;
 }
 
 void TableEncoder::Derive() {
@@ -63,6 +64,17 @@ void TableEncoder::Derive() {
   }
   codes_ = codes;
   if (ascii) exceptions_ = HighExceptions([codes](uint32_t b) { return codes[b] == (kOneByte | b); });
+  // On pages such as 28591, whose bytes from 0x80 up are their own units
+  // where they map, text narrows faster than any lookup takes it.
+  bool singleByte = true, ownHighBytes = ascii;
+  for (uint32_t u = 0; u < kUnitCount && singleByte; ++u) {
+    singleByte = codes[u] >> 16 != 2;
+    if (u >= 0x80 && codes[u] != 0) ownHighBytes = ownHighBytes && codes[u] == (kOneByte | u);
+  }
+  if (singleByte && !ownHighBytes) {
+    byteTable_ = new ByteEncodeTable;
+    PrepareByteEncodeTable(codes, ascii, *byteTable_);
+  }
 }
 
 // Every unit stores two bytes of its entry without branching on its kind;
@@ -77,16 +89,19 @@ bool TableEncoder::Encode(const uint8_t* units, uint32_t count, DataBuffer& out)
   const bool ascii = table_->AsciiFlag();
   const AsciiRunKernels& runs = ActiveAsciiRuns();
   const ByteRange exceptions = exceptions_;
+  const ByteEncodeTable* const byteTable = byteTable_;
+  const ByteEncodeStep tableStep = byteTable != nullptr ? ActiveByteTableSteps().encode : nullptr;
   uint32_t unmapped = 0;
   uint32_t i = 0;
   while (i < count) {
     uint8_t* dst = cursor.Claim(2 * kStep);
     uint32_t written = 0;
-    if (ascii) {
-      // ASCII as far as the room leaves the 2 * kStep bytes of the loop
+    if (ascii || tableStep != nullptr) {
+      // Blocks as far as the room leaves the 2 * kStep bytes of the loop
       // below, so that a long run takes many vector blocks per claim.
       const uint32_t most = std::min(count - i, cursor.Room() - 2 * kStep);
-      written = runs.narrow(units + 2 * i, most, exceptions, dst);
+      if (tableStep != nullptr) written = tableStep(units + 2 * i, most, *byteTable, codes, dst);
+      if (ascii) written += runs.narrow(units + 2 * (i + written), most - written, exceptions, dst + written);
       i += written;
     }
     const uint32_t end = count - i < kStep ? count : i + kStep;

@@ -15,12 +15,15 @@
 // them 0 or with a lead byte 0, and no entry for U+0000 that the ASCII flag
 // does not hide). With the ASCII flag, runs of units below 0x80, and of the
 // units below 0x100 that are their own byte (most of 1252, all of 28591),
-// are narrowed in blocks (AsciiRun.h).
+// are narrowed in blocks (AsciiRun.h). Single-byte pages whose units
+// 0x80-0xFF are not all their own bytes take the vector table step of
+// ByteTableSteps.h first, at the levels that have one.
 #pragma once
 
 #include <cstdint>
 
 #include "charset/AsciiRun.h"
+#include "charset/ByteTableSteps.h"
 
 class DataBuffer;
 class HashConvert;
@@ -52,4 +55,6 @@ class TableEncoder {
   uint32_t* codes_ = nullptr;
   // The units 0x80-0xFF that are not their own byte lie in this range.
   ByteRange exceptions_ = kHighHalf;
+  // The table step's windows, on pages where every unit is one byte.
+  ByteEncodeTable* byteTable_ = nullptr;
 };
