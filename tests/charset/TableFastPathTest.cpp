@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "charset/CharsetTestSupport.h"
 #include "charset/HashConvert.h"
@@ -153,6 +154,114 @@ TEST_P(TableFastPathTest, RandomTextMatchesTheReference) {
           widened.push_back(b < 0x80 ? 0 : static_cast<uint8_t>(b % 0x31));
         }
         ExpectSameEncoding(encoder, widened, what);
+      }
+    }
+  }
+}
+
+// Text in a single-byte page's own script: three bytes in four drawn from
+// the page's bytes 0x80-0xFF (mapped or not, as `unmappedToo` says), the
+// rest ASCII letters and spaces, so that every vector block of the table
+// steps sees mostly high bytes.
+Bytes ScriptText(const TableDecoder& decoder, uint32_t seed, uint32_t size, bool unmappedToo) {
+  Bytes high;
+  for (uint32_t b = 0x80; b < 0x100; ++b) {
+    const Converted alone = qvtest::Run({static_cast<uint8_t>(b)}, [&](const uint8_t* p, uint32_t n, DataBuffer& out) {
+      return decoder.DecodeReference(p, n, out);
+    });
+    if (alone.ok || unmappedToo) high.push_back(static_cast<uint8_t>(b));
+  }
+  Bytes text = qvtest::RandomBytes(seed, size);
+  for (uint8_t& b : text) {
+    if (b % 4 != 0 && !high.empty()) {
+      b = high[b % high.size()];
+    } else {
+      b = b % 8 == 0 ? ' ' : static_cast<uint8_t>('a' + b % 26);
+    }
+  }
+  return text;
+}
+
+// The units of a text, decoded by the reference.
+Bytes DecodedByReference(const TableDecoder& decoder, const Bytes& text) {
+  return qvtest::Run(text, [&](const uint8_t* p, uint32_t n, DataBuffer& out) {
+           return decoder.DecodeReference(p, n, out);
+         }).bytes;
+}
+
+std::vector<uint32_t> SingleBytePages() {
+  std::vector<uint32_t> pages;
+  for (uint32_t i = 0; i < TableRegistry::Count(); ++i) {
+    if (TableRegistry::At(i).kind == TableKind::kSingleByte) pages.push_back(TableRegistry::At(i).codePage);
+  }
+  return pages;
+}
+
+// Every single-byte page on text in its own script both ways, at sizes
+// around the table steps' blocks (16 and 32 items) and a few large ones.
+TEST_P(TableFastPathTest, SingleBytePagesMatchTheReferenceOnTheirScripts) {
+  for (uint32_t codePage : SingleBytePages()) {
+    const TableDecoder& decoder = *TableRegistry::Decoder(codePage);
+    const TableEncoder& encoder = *TableRegistry::Encoder(codePage);
+    for (uint32_t size : kSizes) {
+      const std::string what = "code page " + std::to_string(codePage) + ", size " + std::to_string(size);
+      const Bytes mapped = ScriptText(decoder, size + codePage, size, false);
+      ExpectSameDecoding(decoder, mapped, what);
+      ExpectSameEncoding(encoder, DecodedByReference(decoder, mapped), what);
+      ExpectSameDecoding(decoder, ScriptText(decoder, size * 3 + codePage, size, true), what + ", unmapped too");
+    }
+  }
+}
+
+// Every size from 0 to 257, on pages of each kind of table step: Cyrillic,
+// Greek, Thai (with unmapped bytes), DOS, EBCDIC (no ASCII low half), and
+// the near-identity pages.
+TEST_P(TableFastPathTest, EverySizeUpTo257MatchesTheReference) {
+  for (uint32_t codePage : {1251u, 1253u, 874u, 437u, 37u, 1252u, 28591u}) {
+    const TableDecoder& decoder = *TableRegistry::Decoder(codePage);
+    const TableEncoder& encoder = *TableRegistry::Encoder(codePage);
+    for (uint32_t size = 0; size <= 257; ++size) {
+      const std::string what = "code page " + std::to_string(codePage) + ", size " + std::to_string(size);
+      const Bytes text = ScriptText(decoder, size, size, false);
+      ExpectSameDecoding(decoder, text, what);
+      ExpectSameEncoding(encoder, DecodedByReference(decoder, text), what);
+    }
+  }
+}
+
+// One odd byte or unit at every offset of a 100-item text in the page's
+// script: an unmappable byte (874 and 1253 have some), and units that no
+// window of the encoding step holds (the euro sign, the trade mark sign,
+// U+0000), or that are unmappable (a kanji, U+FFFD), or not a unit of any
+// window but below 0x100 (U+00A0).
+TEST_P(TableFastPathTest, OddItemAtEveryOffsetMatchesTheReference) {
+  const uint16_t kOddUnits[] = {0x20AC, 0x2122, 0x0000, 0x4E00, 0xFFFD, 0x00A0, 0x0192};
+  for (uint32_t codePage : {1251u, 1253u, 874u, 437u, 37u, 1252u, 1250u}) {
+    const TableDecoder& decoder = *TableRegistry::Decoder(codePage);
+    const TableEncoder& encoder = *TableRegistry::Encoder(codePage);
+    const Bytes text = ScriptText(decoder, codePage, 100, false);
+    const Bytes units = DecodedByReference(decoder, text);
+    Bytes unmapped;
+    for (uint32_t b = 1; b < 0x100; ++b) {
+      const Bytes one = {static_cast<uint8_t>(b)};
+      if (!qvtest::Run(one, [&](const uint8_t* p, uint32_t n, DataBuffer& out) {
+             return decoder.DecodeReference(p, n, out);
+           }).ok) {
+        unmapped.push_back(static_cast<uint8_t>(b));
+      }
+    }
+    for (uint32_t at = 0; at < 100; ++at) {
+      const std::string what = "code page " + std::to_string(codePage) + ", at " + std::to_string(at);
+      for (uint8_t b : unmapped) {
+        Bytes odd = text;
+        odd[at] = b;
+        ExpectSameDecoding(decoder, odd, what + ", byte " + Hex(&b, 1));
+      }
+      for (uint16_t unit : kOddUnits) {
+        Bytes odd = units;
+        odd[2 * at] = static_cast<uint8_t>(unit);
+        odd[2 * at + 1] = static_cast<uint8_t>(unit >> 8);
+        ExpectSameEncoding(encoder, odd, what + ", unit " + std::to_string(unit));
       }
     }
   }
