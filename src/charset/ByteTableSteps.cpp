@@ -9,10 +9,6 @@
 
 #if QV_X86_KERNELS
 #include <immintrin.h>
-// The shuffle helpers below take and return vectors without a target of
-// their own: they are inlined into the level's entry (QV_FLATTEN), so the
-// ABI of a vector passed to an out-of-line call never arises.
-#pragma GCC diagnostic ignored "-Wpsabi"
 #endif
 
 // Units are read as little-endian words.
@@ -85,189 +81,100 @@ uint32_t BusiestWindow(const std::vector<uint32_t>& units, const std::vector<boo
 #if QV_X86_KERNELS
 // --- byte shuffles, 16 or 32 bytes at a time -----------------------------
 
-// The operations the shuffle steps need, per register width. Spread and
-// Order undo what the 256-bit unpacks and packs do within 128-bit lanes.
-struct Ssse3Ops {
+// The operations the shuffle steps need, per register width
+// (ByteTableShuffles.inc). Spread and Order undo what the 256-bit unpacks
+// and packs do within 128-bit lanes.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("ssse3"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("ssse3")
+#endif
+namespace ssse3 {
+
+struct Ops {
   using Vec = __m128i;
   static constexpr uint32_t kBytes = 16;
   static constexpr uint32_t kAllItems = 0xFFFF;  // a Mask of every byte
-  QV_KERNEL_SSSE3 static Vec Load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
-  QV_KERNEL_SSSE3 static Vec Table(const uint8_t* p) { return _mm_load_si128(reinterpret_cast<const __m128i*>(p)); }
-  QV_KERNEL_SSSE3 static void Store(uint8_t* p, Vec v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
-  QV_KERNEL_SSSE3 static Vec Bytes(uint8_t b) { return _mm_set1_epi8(static_cast<char>(b)); }
-  QV_KERNEL_SSSE3 static Vec Words(uint16_t w) { return _mm_set1_epi16(static_cast<short>(w)); }
-  QV_KERNEL_SSSE3 static Vec Shuffle(Vec table, Vec index) { return _mm_shuffle_epi8(table, index); }
-  QV_KERNEL_SSSE3 static Vec AddSaturated(Vec a, Vec b) { return _mm_adds_epu8(a, b); }
-  QV_KERNEL_SSSE3 static Vec Xor(Vec a, Vec b) { return _mm_xor_si128(a, b); }
-  QV_KERNEL_SSSE3 static Vec Or(Vec a, Vec b) { return _mm_or_si128(a, b); }
-  QV_KERNEL_SSSE3 static Vec AndNot(Vec a, Vec b) { return _mm_andnot_si128(a, b); }
-  QV_KERNEL_SSSE3 static Vec Equal8(Vec a, Vec b) { return _mm_cmpeq_epi8(a, b); }
-  QV_KERNEL_SSSE3 static Vec Negative8(Vec a) { return _mm_cmpgt_epi8(_mm_setzero_si128(), a); }
-  QV_KERNEL_SSSE3 static Vec Sub16(Vec a, Vec b) { return _mm_sub_epi16(a, b); }
-  QV_KERNEL_SSSE3 static Vec Greater16(Vec a, Vec b) { return _mm_cmpgt_epi16(a, b); }
-  QV_KERNEL_SSSE3 static Vec Pack16(Vec a, Vec b) { return _mm_packs_epi16(a, b); }
-  QV_KERNEL_SSSE3 static Vec Low8(Vec a, Vec b) { return _mm_unpacklo_epi8(a, b); }
-  QV_KERNEL_SSSE3 static Vec High8(Vec a, Vec b) { return _mm_unpackhi_epi8(a, b); }
-  QV_KERNEL_SSSE3 static uint32_t Mask(Vec a) { return static_cast<uint32_t>(_mm_movemask_epi8(a)); }
-  QV_KERNEL_SSSE3 static Vec Spread(Vec a) { return a; }
-  QV_KERNEL_SSSE3 static Vec Order(Vec a) { return a; }
+  static Vec Load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+  static Vec Table(const uint8_t* p) { return _mm_load_si128(reinterpret_cast<const __m128i*>(p)); }
+  static void Store(uint8_t* p, Vec v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+  static Vec Bytes(uint8_t b) { return _mm_set1_epi8(static_cast<char>(b)); }
+  static Vec Words(uint16_t w) { return _mm_set1_epi16(static_cast<short>(w)); }
+  static Vec Shuffle(Vec table, Vec index) { return _mm_shuffle_epi8(table, index); }
+  static Vec AddSaturated(Vec a, Vec b) { return _mm_adds_epu8(a, b); }
+  static Vec Xor(Vec a, Vec b) { return _mm_xor_si128(a, b); }
+  static Vec Or(Vec a, Vec b) { return _mm_or_si128(a, b); }
+  static Vec AndNot(Vec a, Vec b) { return _mm_andnot_si128(a, b); }
+  static Vec Equal8(Vec a, Vec b) { return _mm_cmpeq_epi8(a, b); }
+  static Vec Negative8(Vec a) { return _mm_cmpgt_epi8(_mm_setzero_si128(), a); }
+  static Vec Sub16(Vec a, Vec b) { return _mm_sub_epi16(a, b); }
+  static Vec Greater16(Vec a, Vec b) { return _mm_cmpgt_epi16(a, b); }
+  static Vec Pack16(Vec a, Vec b) { return _mm_packs_epi16(a, b); }
+  static Vec Low8(Vec a, Vec b) { return _mm_unpacklo_epi8(a, b); }
+  static Vec High8(Vec a, Vec b) { return _mm_unpackhi_epi8(a, b); }
+  static uint32_t Mask(Vec a) { return static_cast<uint32_t>(_mm_movemask_epi8(a)); }
+  static Vec Spread(Vec a) { return a; }
+  static Vec Order(Vec a) { return a; }
 };
 
-struct Avx2Ops {
+#define QV_SHUFFLE_KERNEL QV_KERNEL_SSSE3
+#include "charset/ByteTableShuffles.inc"
+#undef QV_SHUFFLE_KERNEL
+
+}  // namespace ssse3
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
+
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx2")
+#endif
+namespace avx2 {
+
+struct Ops {
   using Vec = __m256i;
   static constexpr uint32_t kBytes = 32;
   static constexpr uint32_t kAllItems = 0xFFFFFFFF;
-  QV_KERNEL_AVX2 static Vec Load(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
-  QV_KERNEL_AVX2 static Vec Table(const uint8_t* p) { return _mm256_load_si256(reinterpret_cast<const __m256i*>(p)); }
-  QV_KERNEL_AVX2 static void Store(uint8_t* p, Vec v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
-  QV_KERNEL_AVX2 static Vec Bytes(uint8_t b) { return _mm256_set1_epi8(static_cast<char>(b)); }
-  QV_KERNEL_AVX2 static Vec Words(uint16_t w) { return _mm256_set1_epi16(static_cast<short>(w)); }
-  QV_KERNEL_AVX2 static Vec Shuffle(Vec table, Vec index) { return _mm256_shuffle_epi8(table, index); }
-  QV_KERNEL_AVX2 static Vec AddSaturated(Vec a, Vec b) { return _mm256_adds_epu8(a, b); }
-  QV_KERNEL_AVX2 static Vec Xor(Vec a, Vec b) { return _mm256_xor_si256(a, b); }
-  QV_KERNEL_AVX2 static Vec Or(Vec a, Vec b) { return _mm256_or_si256(a, b); }
-  QV_KERNEL_AVX2 static Vec AndNot(Vec a, Vec b) { return _mm256_andnot_si256(a, b); }
-  QV_KERNEL_AVX2 static Vec Equal8(Vec a, Vec b) { return _mm256_cmpeq_epi8(a, b); }
-  QV_KERNEL_AVX2 static Vec Negative8(Vec a) { return _mm256_cmpgt_epi8(_mm256_setzero_si256(), a); }
-  QV_KERNEL_AVX2 static Vec Sub16(Vec a, Vec b) { return _mm256_sub_epi16(a, b); }
-  QV_KERNEL_AVX2 static Vec Greater16(Vec a, Vec b) { return _mm256_cmpgt_epi16(a, b); }
-  QV_KERNEL_AVX2 static Vec Pack16(Vec a, Vec b) { return _mm256_packs_epi16(a, b); }
-  QV_KERNEL_AVX2 static Vec Low8(Vec a, Vec b) { return _mm256_unpacklo_epi8(a, b); }
-  QV_KERNEL_AVX2 static Vec High8(Vec a, Vec b) { return _mm256_unpackhi_epi8(a, b); }
-  QV_KERNEL_AVX2 static uint32_t Mask(Vec a) { return static_cast<uint32_t>(_mm256_movemask_epi8(a)); }
+  static Vec Load(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+  static Vec Table(const uint8_t* p) { return _mm256_load_si256(reinterpret_cast<const __m256i*>(p)); }
+  static void Store(uint8_t* p, Vec v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
+  static Vec Bytes(uint8_t b) { return _mm256_set1_epi8(static_cast<char>(b)); }
+  static Vec Words(uint16_t w) { return _mm256_set1_epi16(static_cast<short>(w)); }
+  static Vec Shuffle(Vec table, Vec index) { return _mm256_shuffle_epi8(table, index); }
+  static Vec AddSaturated(Vec a, Vec b) { return _mm256_adds_epu8(a, b); }
+  static Vec Xor(Vec a, Vec b) { return _mm256_xor_si256(a, b); }
+  static Vec Or(Vec a, Vec b) { return _mm256_or_si256(a, b); }
+  static Vec AndNot(Vec a, Vec b) { return _mm256_andnot_si256(a, b); }
+  static Vec Equal8(Vec a, Vec b) { return _mm256_cmpeq_epi8(a, b); }
+  static Vec Negative8(Vec a) { return _mm256_cmpgt_epi8(_mm256_setzero_si256(), a); }
+  static Vec Sub16(Vec a, Vec b) { return _mm256_sub_epi16(a, b); }
+  static Vec Greater16(Vec a, Vec b) { return _mm256_cmpgt_epi16(a, b); }
+  static Vec Pack16(Vec a, Vec b) { return _mm256_packs_epi16(a, b); }
+  static Vec Low8(Vec a, Vec b) { return _mm256_unpacklo_epi8(a, b); }
+  static Vec High8(Vec a, Vec b) { return _mm256_unpackhi_epi8(a, b); }
+  static uint32_t Mask(Vec a) { return static_cast<uint32_t>(_mm256_movemask_epi8(a)); }
   // Bytes 8-15 to the upper lane and 16-23 to the lower, so that the
   // in-lane unpacks give the units in order.
-  QV_KERNEL_AVX2 static Vec Spread(Vec a) { return _mm256_permute4x64_epi64(a, 0xD8); }
-  QV_KERNEL_AVX2 static Vec Order(Vec a) { return _mm256_permute4x64_epi64(a, 0xD8); }
+  static Vec Spread(Vec a) { return _mm256_permute4x64_epi64(a, 0xD8); }
+  static Vec Order(Vec a) { return _mm256_permute4x64_epi64(a, 0xD8); }
 };
 
-// An index moved up for each of the 8 shuffle groups: by 16 * (7 - k),
-// saturating, for group k.
-template <typename V>
-struct MovedIndex {
-  typename V::Vec group[8];
-};
+#define QV_SHUFFLE_KERNEL QV_KERNEL_AVX2
+#include "charset/ByteTableShuffles.inc"
+#undef QV_SHUFFLE_KERNEL
 
-template <typename V>
-MovedIndex<V> MoveIndex(typename V::Vec index) {
-  MovedIndex<V> moved;
-#pragma GCC unroll 8
-  for (uint32_t k = 0; k < 8; ++k) moved.group[k] = V::AddSaturated(index, V::Bytes(static_cast<uint8_t>(16 * (7 - k))));
-  return moved;
-}
-
-// The entries of indexes below 0x80 in 128 entries (8 shuffle groups); 0
-// for an index from 0x80 up. The XORs pair up, so that no long chain of
-// them waits on each other.
-template <typename V>
-typename V::Vec Lookup128(const uint8_t (&groups)[8][32], const MovedIndex<V>& moved) {
-  typename V::Vec part[8];
-#pragma GCC unroll 8
-  for (uint32_t k = 0; k < 8; ++k) part[k] = V::Shuffle(V::Table(groups[k]), moved.group[k]);
-  return V::Xor(V::Xor(V::Xor(part[0], part[1]), V::Xor(part[2], part[3])),
-                V::Xor(V::Xor(part[4], part[5]), V::Xor(part[6], part[7])));
-}
-
-template <typename V, bool AsciiLowHalf>
-uint32_t DecodeByShuffles(const uint8_t* bytes, uint32_t count, const ByteDecodeTable& table, uint8_t* units) {
-  using Vec = typename V::Vec;
-  const Vec flip = V::Bytes(0x80);
-  const Vec zero = V::Bytes(0);
-  uint32_t i = 0;
-  for (; count - i >= V::kBytes; i += V::kBytes) {
-    const Vec block = V::Spread(V::Load(bytes + i));
-    // The high half's index: bytes below 0x80 become 0x80 and up, so get 0.
-    const MovedIndex<V> high = MoveIndex<V>(V::Xor(block, flip));
-    Vec low = Lookup128<V>(table.shuffled[1][0], high);
-    Vec top = Lookup128<V>(table.shuffled[1][1], high);
-    if (AsciiLowHalf) {
-      low = V::Or(low, V::AndNot(V::Negative8(block), block));
-    } else {
-      const MovedIndex<V> lower = MoveIndex<V>(block);
-      low = V::Or(low, Lookup128<V>(table.shuffled[0][0], lower));
-      top = V::Or(top, Lookup128<V>(table.shuffled[0][1], lower));
-    }
-    // A unit 0 from a byte other than 0 is an unmappable byte.
-    const Vec unmapped = V::AndNot(V::Equal8(block, zero), V::Equal8(V::Or(low, top), zero));
-    if (V::Mask(unmapped) != 0) break;
-    V::Store(units + 2 * i, V::Low8(low, top));
-    V::Store(units + 2 * i + V::kBytes, V::High8(low, top));
-  }
-  return i;
-}
-
-// The bytes of the units against one window: unit - base where that is
-// below 0x80, else 0xFF (all ones, kept by the signed pack).
-template <typename V>
-typename V::Vec WindowIndex(typename V::Vec first, typename V::Vec second, typename V::Vec base) {
-  const typename V::Vec sign = V::Words(0x8000);
-  const typename V::Vec last = V::Words(0x807F);  // 0x7F with the sign flipped, for an unsigned compare
-  const typename V::Vec d1 = V::Sub16(first, base);
-  const typename V::Vec d2 = V::Sub16(second, base);
-  return V::Pack16(V::Or(d1, V::Greater16(V::Xor(d1, sign), last)),
-                   V::Or(d2, V::Greater16(V::Xor(d2, sign), last)));
-}
-
-template <typename V>
-uint32_t EncodeByShuffles(const uint8_t* units, uint32_t count, const ByteEncodeTable& table, const uint32_t* codes,
-                          uint8_t* bytes) {
-  using Vec = typename V::Vec;
-  const bool ascii = table.ascii;
-  Vec bases[ByteEncodeTable::kWindows];
-#pragma GCC unroll 3
-  for (uint32_t w = 0; w < ByteEncodeTable::kWindows; ++w) bases[w] = V::Words(table.base[w]);
-  const Vec zero = V::Bytes(0);
-  uint32_t i = 0;
-  for (; count - i >= V::kBytes; i += V::kBytes) {
-    const Vec first = V::Load(units + 2 * i);
-    const Vec second = V::Load(units + 2 * i + V::kBytes);
-    Vec out = zero;
-    if (ascii) {
-      const Vec own = WindowIndex<V>(first, second, zero);
-      const Vec beyond = V::Negative8(own);
-      // A block of ASCII, as in English text, needs no lookup.
-      if (V::Mask(beyond) == 0) {
-        V::Store(bytes + i, V::Order(own));
-        continue;
-      }
-      out = V::AndNot(beyond, own);
-    }
-    // A window that no unit of the block falls in (in Cyrillic text most
-    // blocks need only the Cyrillic one) is not looked at.
-#pragma GCC unroll 3
-    for (uint32_t w = 0; w < ByteEncodeTable::kWindows; ++w) {
-      const Vec index = WindowIndex<V>(first, second, bases[w]);
-      if (V::Mask(V::Negative8(index)) == V::kAllItems) continue;
-      out = V::Or(out, Lookup128<V>(table.shuffled[w], MoveIndex<V>(index)));
-    }
-    out = V::Order(out);
-    V::Store(bytes + i, out);
-    if (!PlaceEncodeExceptions(units + 2 * i, V::Mask(V::Equal8(out, zero)), codes, bytes + i)) break;
-  }
-  return i;
-}
-
-QV_KERNEL_SSSE3 QV_FLATTEN uint32_t DecodeSsse3(const uint8_t* bytes, uint32_t count, const ByteDecodeTable& table,
-                                                uint8_t* units) {
-  return table.asciiLowHalf ? DecodeByShuffles<Ssse3Ops, true>(bytes, count, table, units)
-                            : DecodeByShuffles<Ssse3Ops, false>(bytes, count, table, units);
-}
-
-QV_KERNEL_SSSE3 QV_FLATTEN uint32_t EncodeSsse3(const uint8_t* units, uint32_t count, const ByteEncodeTable& table,
-                                                const uint32_t* codes, uint8_t* bytes) {
-  return EncodeByShuffles<Ssse3Ops>(units, count, table, codes, bytes);
-}
-
-QV_KERNEL_AVX2 QV_FLATTEN uint32_t DecodeAvx2(const uint8_t* bytes, uint32_t count, const ByteDecodeTable& table,
-                                              uint8_t* units) {
-  return table.asciiLowHalf ? DecodeByShuffles<Avx2Ops, true>(bytes, count, table, units)
-                            : DecodeByShuffles<Avx2Ops, false>(bytes, count, table, units);
-}
-
-QV_KERNEL_AVX2 QV_FLATTEN uint32_t EncodeAvx2(const uint8_t* units, uint32_t count, const ByteEncodeTable& table,
-                                              const uint32_t* codes, uint8_t* bytes) {
-  return EncodeByShuffles<Avx2Ops>(units, count, table, codes, bytes);
-}
+}  // namespace avx2
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
 
 // --- 16-bit permutes, 32 items at a time ---------------------------------
 
@@ -343,8 +250,12 @@ QV_KERNEL_AVX512 QV_FLATTEN uint32_t EncodeAvx512(const uint8_t* units, uint32_t
 }
 
 constexpr ByteTableSteps kByLevel[kVectorLevels] = {
-    {nullptr, nullptr},         {nullptr, nullptr},       {DecodeSsse3, EncodeSsse3},
-    {DecodeSsse3, EncodeSsse3}, {DecodeAvx2, EncodeAvx2}, {DecodeAvx512, EncodeAvx512},
+    {nullptr, nullptr},
+    {nullptr, nullptr},
+    {ssse3::Decode, ssse3::Encode},
+    {ssse3::Decode, ssse3::Encode},
+    {avx2::Decode, avx2::Encode},
+    {DecodeAvx512, EncodeAvx512},
 };
 #else
 constexpr ByteTableSteps kByLevel[kVectorLevels] = {};
