@@ -48,9 +48,9 @@ using NearIdentityKernel = uint32_t (*)(const uint8_t*, uint32_t, const uint32_t
 #if QV_X86_KERNELS
 // Puts the units of the bytes flagged in `flags` (bit k: block[k]) in
 // their places, and clears `mapped` when one of them is unmappable.
-void PlaceExceptions(const uint8_t* block, uint32_t flags, const uint32_t* single, uint8_t* dst, uint32_t& mapped) {
+void PlaceExceptions(const uint8_t* block, uint64_t flags, const uint32_t* single, uint8_t* dst, uint32_t& mapped) {
   for (; flags != 0; flags &= flags - 1) {
-    const uint32_t k = static_cast<uint32_t>(__builtin_ctz(flags));
+    const uint32_t k = static_cast<uint32_t>(__builtin_ctzll(flags));
     const uint32_t entry = single[block[k]];
     StoreUnit(dst + 2 * k, entry);
     mapped &= entry;
@@ -103,10 +103,30 @@ QV_KERNEL_AVX2 QV_FLATTEN uint32_t WidenNearIdentityAvx2(const uint8_t* bytes, u
   return i;
 }
 
+// 64 bytes a step, the range test in a mask register.
+QV_KERNEL_AVX512 QV_FLATTEN uint32_t WidenNearIdentityAvx512(const uint8_t* bytes, uint32_t count,
+                                                            const uint32_t* single, ByteRange exceptions,
+                                                            uint8_t* dst) {
+  const __m512i low = _mm512_set1_epi8(static_cast<char>(exceptions.low));
+  const __m512i span = _mm512_set1_epi8(static_cast<char>(exceptions.span));
+  uint32_t i = 0;
+  for (; count - i >= 64; i += 64) {
+    const __m512i chunk = _mm512_loadu_si512(bytes + i);
+    _mm512_storeu_si512(dst + 2 * i, _mm512_cvtepu8_epi16(_mm512_castsi512_si256(chunk)));
+    _mm512_storeu_si512(dst + 2 * i + 64, _mm512_cvtepu8_epi16(_mm512_extracti64x4_epi64(chunk, 1)));
+    const uint64_t inside = _mm512_cmplt_epu8_mask(_mm512_sub_epi8(chunk, low), span);
+    if (inside == 0) continue;
+    uint32_t mapped = kMapped;
+    PlaceExceptions(bytes + i, inside, single, dst + 2 * i, mapped);
+    if (mapped == 0) break;
+  }
+  return i;
+}
+
 // No such step without vectors: the byte loop of DecodeFast does it.
 constexpr NearIdentityKernel kNearIdentity[kVectorLevels] = {
     nullptr, WidenNearIdentitySse2, WidenNearIdentitySse2, WidenNearIdentitySse2, WidenNearIdentityAvx2,
-    WidenNearIdentityAvx2};
+    WidenNearIdentityAvx512};
 #else
 constexpr NearIdentityKernel kNearIdentity[kVectorLevels] = {};
 #endif

@@ -64,14 +64,19 @@ void TableEncoder::Derive() {
   }
   codes_ = codes;
   if (ascii) exceptions_ = HighExceptions([codes](uint32_t b) { return codes[b] == (kOneByte | b); });
-  // On pages such as 28591, whose bytes from 0x80 up are their own units
-  // where they map, text narrows faster than any lookup takes it.
-  bool singleByte = true, ownHighBytes = ascii;
+  // On pages such as 28591, where a unit's own byte is the only one from
+  // 0x80 up that it encodes to (but for a few, such as U+20AC to 0x80 on
+  // 28591; best fits such as U+0100 to 'A' give ASCII), text narrows faster
+  // than any lookup takes it.
+  constexpr uint32_t kFewOthers = 8;
+  bool singleByte = true;
+  uint32_t others = 0;
   for (uint32_t u = 0; u < kUnitCount && singleByte; ++u) {
     singleByte = codes[u] >> 16 != 2;
-    if (u >= 0x80 && codes[u] != 0) ownHighBytes = ownHighBytes && codes[u] == (kOneByte | u);
+    const uint32_t byte = codes[u] & 0xFF;
+    others += codes[u] != 0 && byte >= 0x80 && byte != u;
   }
-  if (singleByte && !ownHighBytes) {
+  if (singleByte && (!ascii || others > kFewOthers)) {
     byteTable_ = new ByteEncodeTable;
     PrepareByteEncodeTable(codes, ascii, *byteTable_);
   }
