@@ -141,13 +141,38 @@ QV_KERNEL_AVX2 QV_FLATTEN uint32_t NarrowAsciiAvx2(const uint8_t* units, uint32_
   return NarrowAsciiWords(units, count, exceptions, bytes, NarrowAscii16(units, count, exceptions, bytes, i));
 }
 
+// As the AVX2 kernel, then 64 units a step: each half narrowed by a
+// truncating move, and the own-byte test in mask registers.
+QV_KERNEL_AVX512 QV_FLATTEN uint32_t NarrowAsciiAvx512(const uint8_t* units, uint32_t count, ByteRange exceptions,
+                                                       uint8_t* bytes) {
+  uint32_t i = NarrowAscii16(units, std::min(count, 16u), exceptions, bytes, 0);
+  if (i < 16) return NarrowAsciiWords(units, count, exceptions, bytes, i);
+  const __m512i limit = _mm512_set1_epi16(0x100);
+  const __m512i low = _mm512_set1_epi16(exceptions.low);
+  const __m512i span = _mm512_set1_epi16(exceptions.span);
+  for (; count - i >= 64; i += 64) {
+    const __m512i first = _mm512_loadu_si512(units + 2 * i);
+    const __m512i second = _mm512_loadu_si512(units + 2 * i + 64);
+    // Own bytes: below 0x100 and not in the range (unit - low, as 16 bits,
+    // is at least the span also for the units below low).
+    const __mmask32 own1 = _mm512_cmplt_epu16_mask(first, limit) &
+                           _mm512_cmpge_epu16_mask(_mm512_sub_epi16(first, low), span);
+    const __mmask32 own2 = _mm512_cmplt_epu16_mask(second, limit) &
+                           _mm512_cmpge_epu16_mask(_mm512_sub_epi16(second, low), span);
+    if ((own1 & own2) != 0xFFFFFFFFu) break;
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(bytes + i), _mm512_maskz_cvtepi16_epi8(~0u, first));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(bytes + i + 32), _mm512_maskz_cvtepi16_epi8(~0u, second));
+  }
+  return NarrowAsciiWords(units, count, exceptions, bytes, NarrowAscii16(units, count, exceptions, bytes, i));
+}
+
 constexpr AsciiRunKernels kByLevel[kVectorLevels] = {
     {WidenAsciiScalar, NarrowAsciiScalar},
     {WidenAsciiSse2, NarrowAsciiSse2},
     {WidenAsciiSse2, NarrowAsciiSse2},
     {WidenAsciiSse2, NarrowAsciiSse2},
     {WidenAsciiAvx2, NarrowAsciiAvx2},
-    {WidenAsciiAvx2, NarrowAsciiAvx2},
+    {WidenAsciiAvx2, NarrowAsciiAvx512},
 };
 #else
 constexpr AsciiRunKernels kByLevel[kVectorLevels] = {

@@ -8,9 +8,9 @@
 // Narrowing takes a range of exceptions: it goes on through the units below
 // 0x100 outside that range too (on pages such as 1252 or 28591 most of
 // those are their own byte), and stops at the first other unit.
-// Each vector level takes its widest block first (32 items with AVX2, 16
-// with SSE2), then 8 bytes or 4 units a step through a 64-bit word, the
-// rest item by item.
+// Each vector level takes its widest block first (64 units when narrowing
+// with AVX-512, 32 items with AVX2, 16 with SSE2), then 8 bytes or 4 units
+// a step through a 64-bit word, the rest item by item.
 #pragma once
 
 #include <algorithm>
