@@ -225,22 +225,30 @@ QV_KERNEL_AVX512 QV_FLATTEN uint32_t EncodeAvx512(const uint8_t* units, uint32_t
   }
   const bool ascii = table.ascii;
   const __m512i size = _mm512_set1_epi16(kWindowSize);
-  const __m512i asciiEnd = _mm512_set1_epi16(0x80);
+  const __m512i ownEnd = _mm512_set1_epi16(ascii ? 0x100 : 0);
+  const __m512i low = _mm512_set1_epi16(table.exceptions.low);
+  const __m512i span = _mm512_set1_epi16(table.exceptions.span);
   uint32_t i = 0;
   for (; count - i >= 32; i += 32) {
     const __m512i unit = _mm512_loadu_si512(units + 2 * i);
-    const __mmask32 own = ascii ? _mm512_cmplt_epu16_mask(unit, asciiEnd) : 0;
-    // A block of ASCII, as in English text, needs no lookup.
+    // Own bytes: below 0x100 and outside the exceptions (unit - low, as 16
+    // bits, is at least the span for the units below low too).
+    const __mmask32 own =
+        _mm512_cmplt_epu16_mask(unit, ownEnd) & _mm512_cmpge_epu16_mask(_mm512_sub_epi16(unit, low), span);
+    // A block of own bytes, as in English text or most of a European one,
+    // needs no lookup.
     if (own == 0xFFFFFFFFu) {
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(bytes + i), _mm512_maskz_cvtepi16_epi8(~0u, unit));
       continue;
     }
     __m512i out = _mm512_maskz_mov_epi16(own, unit);
+    // Every window, without a branch on whether a unit falls in it: the
+    // permutes cost less than the branches mispredicted in mixed text.
 #pragma GCC unroll 3
     for (uint32_t w = 0; w < ByteEncodeTable::kWindows; ++w) {
       const __m512i index = _mm512_sub_epi16(unit, bases[w]);
-      const __mmask32 inside = _mm512_cmplt_epu16_mask(index, size);
-      if (inside != 0) out = _mm512_mask_mov_epi16(out, inside, Permute128(windows[w], index));
+      const __mmask32 inside = _mm512_cmplt_epu16_mask(index, size) & ~own;
+      out = _mm512_mask_mov_epi16(out, inside, Permute128(windows[w], index));
     }
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(bytes + i), _mm512_maskz_cvtepi16_epi8(~0u, out));
     const __mmask32 none = _mm512_cmpeq_epi16_mask(out, _mm512_setzero_si512());
@@ -275,8 +283,9 @@ void PrepareByteDecodeTable(const uint16_t (&units)[256], ByteDecodeTable& table
 
 // The windows: 0x80-0xFF first on an ASCII page (0x00-0x7F and 0x80-0xFF
 // on others), then the starts that hold the most of the rest.
-void PrepareByteEncodeTable(const uint32_t* codes, bool ascii, ByteEncodeTable& table) {
+void PrepareByteEncodeTable(const uint32_t* codes, bool ascii, ByteRange exceptions, ByteEncodeTable& table) {
   table.ascii = ascii;
+  table.exceptions = exceptions;
   const std::vector<uint32_t> units = SingleByteUnits(codes, ascii);
   std::vector<bool> covered(units.size(), false);
   for (uint32_t w = 0; w < ByteEncodeTable::kWindows; ++w) {

@@ -4,11 +4,14 @@
 // near-identity blocks).
 //
 // Decoding looks each byte up in the page's 256 units; encoding looks each
-// unit up in up to three windows of 128 units [base, base + 128) that
-// between them hold most of what the page maps (for ASCII pages 0x80-0xFF
-// and the page's own script, such as U+0401-U+0480 on 1251), ASCII being
-// its own byte; a unit in no window (or whose window has no byte for it) is
-// looked up in the encoder's full array, as the plain loop would.
+// unit up in three windows of 128 units [base, base + 128) that between
+// them hold most of what the page maps (for ASCII pages 0x80-0xFF and the
+// page's own script, such as U+0401-U+0480 on 1251, then its punctuation,
+// such as U+2013-U+2092), ASCII being its own byte; a unit in no window (or
+// whose window has no byte for it) is looked up in the encoder's full
+// array, as the plain loop would. (Five windows, which hold all of 1252,
+// measured slower on Cyrillic text than three, and gained only a fifth on
+// 1252's European text.)
 //
 // Two ways of looking up, by level:
 //   - SSSE3 and AVX2: byte shuffles (pshufb) of 16-entry tables. A lookup
@@ -29,6 +32,8 @@
 #pragma once
 
 #include <cstdint>
+
+#include "charset/AsciiRun.h"
 
 struct ByteDecodeTable {
   // What each byte decodes to; 0 for an unmappable byte (byte 0 excepted:
@@ -52,14 +57,17 @@ struct ByteEncodeTable {
   alignas(64) uint16_t entries[kWindows][128];
   // For the shuffles, as in ByteDecodeTable.
   alignas(32) uint8_t shuffled[kWindows][8][32];
-  // Units below 0x80 are their own bytes.
+  // Units below 0x80 are their own bytes, and so are the units below 0x100
+  // outside `exceptions` (AsciiRun.h).
   bool ascii;
+  ByteRange exceptions;
 };
 
 // Fills `table` from the encoder's array: per unit its first byte | byte
 // count << 16 (0: unmappable), as TableEncoder keeps it. `ascii`: the page
-// maps every unit below 0x80 to itself.
-void PrepareByteEncodeTable(const uint32_t* codes, bool ascii, ByteEncodeTable& table);
+// maps every unit below 0x80 to itself, and those below 0x100 outside
+// `exceptions` too.
+void PrepareByteEncodeTable(const uint32_t* codes, bool ascii, ByteRange exceptions, ByteEncodeTable& table);
 
 using ByteDecodeStep = uint32_t (*)(const uint8_t* bytes, uint32_t count, const ByteDecodeTable& table,
                                     uint8_t* units);

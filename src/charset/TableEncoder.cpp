@@ -78,7 +78,7 @@ void TableEncoder::Derive() {
   }
   if (singleByte && (!ascii || others > kFewOthers)) {
     byteTable_ = new ByteEncodeTable;
-    PrepareByteEncodeTable(codes, ascii, *byteTable_);
+    PrepareByteEncodeTable(codes, ascii, exceptions_, *byteTable_);
   }
 }
 
