@@ -112,8 +112,11 @@ QV_KERNEL_AVX512 QV_FLATTEN uint32_t WidenNearIdentityAvx512(const uint8_t* byte
   uint32_t i = 0;
   for (; count - i >= 64; i += 64) {
     const __m512i chunk = _mm512_loadu_si512(bytes + i);
-    _mm512_storeu_si512(dst + 2 * i, _mm512_cvtepu8_epi16(_mm512_castsi512_si256(chunk)));
-    _mm512_storeu_si512(dst + 2 * i + 64, _mm512_cvtepu8_epi16(_mm512_extracti64x4_epi64(chunk, 1)));
+    // The halves loaded again rather than extracted: as cheap, and GCC 12
+    // warns about the extract's undefined source.
+    _mm512_storeu_si512(dst + 2 * i, _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + i))));
+    _mm512_storeu_si512(dst + 2 * i + 64,
+                        _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + i + 32))));
     const uint64_t inside = _mm512_cmplt_epu8_mask(_mm512_sub_epi8(chunk, low), span);
     if (inside == 0) continue;
     uint32_t mapped = kMapped;
