@@ -38,6 +38,16 @@ void StoreUnit(uint8_t* dst, uint32_t unit) {
   std::memcpy(dst, &u, 2);  // the units are little-endian, as the platform is
 }
 
+// Units after the 65,536 of the pairs array, which the pair runs' 32-bit
+// gathers read past its last unit.
+constexpr uint32_t kPairSlack = 1;
+
+// The pair step of a double-byte page at one vector level: consumes the
+// run of pairs that begins at `bytes` (each position a pair the array has,
+// as the byte loop would take them), in blocks, and returns the bytes done
+// (even), writing one unit per pair.
+using PairRunKernel = uint32_t (*)(const uint8_t*, uint32_t, const uint16_t*, uint8_t*);
+
 // The block step of a single-byte page at one vector level: bytes outside
 // the page's exception range are their own units (ASCII, and on pages such
 // as 28591 or 1252 most of the high half too), the ones inside take their
@@ -126,11 +136,58 @@ QV_KERNEL_AVX512 QV_FLATTEN uint32_t WidenNearIdentityAvx512(const uint8_t* byte
   return i;
 }
 
+// A block of bytes taken as pairs from its start: the units of the pairs
+// gathered from the array, 0 for a position the array has no pair for. The
+// block counts up to its first such position.
+QV_KERNEL_AVX2 QV_FLATTEN uint32_t PairRunAvx2(const uint8_t* bytes, uint32_t count, const uint16_t* pairs,
+                                              uint8_t* dst) {
+  const __m256i unitMask = _mm256_set1_epi32(0xFFFF);
+  uint32_t i = 0;
+  while (count - i >= 16) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+    // lead << 8 | trail: the bytes of each 16-bit word swapped.
+    const __m128i keys = _mm_or_si128(_mm_slli_epi16(chunk, 8), _mm_srli_epi16(chunk, 8));
+    const __m256i units = _mm256_and_si256(
+        _mm256_i32gather_epi32(reinterpret_cast<const int*>(pairs), _mm256_cvtepu16_epi32(keys), 2), unitMask);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i),
+                     _mm_packus_epi32(_mm256_castsi256_si128(units), _mm256_extracti128_si256(units, 1)));
+    const auto none = static_cast<uint32_t>(
+        _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(units, _mm256_setzero_si256()))));
+    if (none != 0) return i + 2 * static_cast<uint32_t>(__builtin_ctz(none));
+    i += 16;
+  }
+  return i;
+}
+
+QV_KERNEL_AVX512 QV_FLATTEN uint32_t PairRunAvx512(const uint8_t* bytes, uint32_t count, const uint16_t* pairs,
+                                                  uint8_t* dst) {
+  const __m512i unitMask = _mm512_set1_epi32(0xFFFF);
+  uint32_t i = 0;
+  while (count - i >= 32) {
+    const __m256i chunk = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + i));
+    const __m256i keys = _mm256_or_si256(_mm256_slli_epi16(chunk, 8), _mm256_srli_epi16(chunk, 8));
+    // The masked forms, with every lane on: GCC 12 warns about the plain
+    // ones' undefined sources.
+    const __m512i index = _mm512_maskz_cvtepu16_epi32(0xFFFF, keys);
+    const __m512i units = _mm512_and_si512(
+        _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), 0xFFFF, index, pairs, 2), unitMask);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm512_maskz_cvtepi32_epi16(0xFFFF, units));
+    const uint32_t none = _mm512_testn_epi32_mask(units, units);
+    if (none != 0) return i + 2 * static_cast<uint32_t>(__builtin_ctz(none));
+    i += 32;
+  }
+  return i;
+}
+
+// Gathers pay from AVX2 on; below, the byte loop takes the pairs.
+constexpr PairRunKernel kPairRun[kVectorLevels] = {nullptr, nullptr, nullptr, nullptr, PairRunAvx2, PairRunAvx512};
+
 // No such step without vectors: the byte loop of DecodeFast does it.
 constexpr NearIdentityKernel kNearIdentity[kVectorLevels] = {
     nullptr, WidenNearIdentitySse2, WidenNearIdentitySse2, WidenNearIdentitySse2, WidenNearIdentityAvx2,
     WidenNearIdentityAvx512};
 #else
+constexpr PairRunKernel kPairRun[kVectorLevels] = {};
 constexpr NearIdentityKernel kNearIdentity[kVectorLevels] = {};
 #endif
 
@@ -179,7 +236,9 @@ void TableDecoder::DeriveDoubleByte() {
   if (asciiFlag_) {
     for (uint32_t b = 1; b < 0x80; ++b) single_[b] = kMapped | b;
   }
-  pairs_ = static_cast<uint16_t*>(QvAllocZeroed(0x10000 * sizeof(uint16_t)));
+  // One unit more than the pairs: the gathers of the pair runs read 4 bytes
+  // at each pair's unit (kPairSlack).
+  pairs_ = static_cast<uint16_t*>(QvAllocZeroed((0x10000 + kPairSlack) * sizeof(uint16_t)));
   bool asciiLead = false;  // whether a 2-byte key begins with a byte below 0x80
   bool exact = true;
   table_->VisitEntries([&](const uint8_t* key, uint32_t keyLength, const uint8_t* value,
@@ -245,25 +304,36 @@ bool TableDecoder::DecodeFast(const uint8_t* bytes, uint32_t length, DataBuffer&
   const ByteRange exceptions = exceptions_;
   const ByteDecodeTable* const byteTable = byteTable_;
   const ByteDecodeStep tableStep = byteTable != nullptr ? ActiveByteTableSteps().decode : nullptr;
+  const PairRunKernel pairRun = DoubleByte ? ForActiveLevel(kPairRun) : nullptr;
   uint32_t mapped = kMapped;
   uint32_t i = 0;
   while (i < length) {
     uint8_t* dst = cursor.Claim(2 * kStep);
     uint32_t written = 0;
-    if (asciiRuns || tableStep != nullptr) {
-      // Blocks (of ASCII, of mostly own bytes, or through the table) as far
-      // as the room leaves the 2 * kStep bytes of the loop below.
+    if (asciiRuns || tableStep != nullptr || pairRun != nullptr) {
+      // Blocks (of pairs, of ASCII, of mostly own bytes, or through the
+      // table) as far as the room leaves the 2 * kStep bytes of the loop
+      // below.
       const uint32_t most = std::min(length - i, (cursor.Room() - 2 * kStep) / 2);
+      // Single bytes and ASCII write two bytes per byte; pairs (on
+      // double-byte pages) one unit per two bytes.
       uint32_t done = 0;
       if (tableStep != nullptr) {
         done = tableStep(bytes + i, most, *byteTable, dst);
       } else if (nearIdentity != nullptr) {
         done = nearIdentity(bytes + i, most, single, exceptions, dst);
+      } else if (pairRun != nullptr) {
+        done = pairRun(bytes + i, most, pairs, dst);
       }
-      if (asciiRuns) done += ascii.widen(bytes + i + done, most - done, dst + 2 * done);
+      written = pairRun != nullptr ? done : 2 * done;
+      if (asciiRuns) {
+        const uint32_t run = ascii.widen(bytes + i + done, most - done, dst + written);
+        done += run;
+        written += 2 * run;
+      }
       i += done;
-      written = 2 * done;
     }
+    const uint32_t start = i;
     const uint32_t end = length - i < kStep ? length : i + kStep;
     // Positions with a byte after them may begin a pair; the last byte of
     // the input is always alone.
@@ -272,6 +342,9 @@ bool TableDecoder::DecodeFast(const uint8_t* bytes, uint32_t length, DataBuffer&
       const uint8_t b = bytes[i];
       const uint16_t unit = pairs[b << 8 | bytes[i + 1]];
       if (unit != 0) {
+        // Where a pair step exists, it takes the pairs after the items it
+        // could not.
+        if (pairRun != nullptr && i != start) break;
         StoreUnit(dst + written, unit);
         written += 2;
         i += 2;
@@ -283,7 +356,8 @@ bool TableDecoder::DecodeFast(const uint8_t* bytes, uint32_t length, DataBuffer&
       mapped &= alone;
       ++i;
     }
-    for (; i < end; ++i) {
+    // The rest, unless the pair loop stopped early for the pair step.
+    for (; i < end && i >= pairEnd; ++i) {
       const uint32_t alone = single[bytes[i]];
       StoreUnit(dst + written, alone);
       written += (alone >> 15) & 2;
