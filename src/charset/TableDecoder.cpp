@@ -42,11 +42,22 @@ void StoreUnit(uint8_t* dst, uint32_t unit) {
 // gathers read past its last unit.
 constexpr uint32_t kPairSlack = 1;
 
-// The pair step of a double-byte page at one vector level: consumes the
-// run of pairs that begins at `bytes` (each position a pair the array has,
-// as the byte loop would take them), in blocks, and returns the bytes done
-// (even), writing one unit per pair.
-using PairRunKernel = uint32_t (*)(const uint8_t*, uint32_t, const uint16_t*, uint8_t*);
+// What the block steps of a double-byte page read: the arrays of
+// TableDecoder, and a bitmap of the lead bytes (bit b: some pair begins
+// with byte b).
+struct DoubleByteTables {
+  const uint16_t* pairs;
+  const uint32_t* single;
+  const uint32_t* leads;
+};
+
+// A block step of a double-byte page at one vector level: consumes what it
+// can of the text at `bytes` in blocks, giving each position what the byte
+// loop would, and returns the bytes done, with the bytes it wrote in
+// `written`. The pair runs take pairs only (one unit per two bytes); the
+// mixed blocks take pairs and single bytes, and need every byte below 0x80
+// to be its own unit and no lead byte.
+using DoubleByteKernel = uint32_t (*)(const uint8_t*, uint32_t, const DoubleByteTables&, uint8_t*, uint32_t&);
 
 // The block step of a single-byte page at one vector level: bytes outside
 // the page's exception range are their own units (ASCII, and on pages such
@@ -139,8 +150,9 @@ QV_KERNEL_AVX512 QV_FLATTEN uint32_t WidenNearIdentityAvx512(const uint8_t* byte
 // A block of bytes taken as pairs from its start: the units of the pairs
 // gathered from the array, 0 for a position the array has no pair for. The
 // block counts up to its first such position.
-QV_KERNEL_AVX2 QV_FLATTEN uint32_t PairRunAvx2(const uint8_t* bytes, uint32_t count, const uint16_t* pairs,
-                                              uint8_t* dst) {
+QV_KERNEL_AVX2 QV_FLATTEN uint32_t PairRunAvx2(const uint8_t* bytes, uint32_t count, const DoubleByteTables& tables,
+                                              uint8_t* dst, uint32_t& written) {
+  const uint16_t* const pairs = tables.pairs;
   const __m256i unitMask = _mm256_set1_epi32(0xFFFF);
   uint32_t i = 0;
   while (count - i >= 16) {
@@ -153,41 +165,95 @@ QV_KERNEL_AVX2 QV_FLATTEN uint32_t PairRunAvx2(const uint8_t* bytes, uint32_t co
                      _mm_packus_epi32(_mm256_castsi256_si128(units), _mm256_extracti128_si256(units, 1)));
     const auto none = static_cast<uint32_t>(
         _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(units, _mm256_setzero_si256()))));
-    if (none != 0) return i + 2 * static_cast<uint32_t>(__builtin_ctz(none));
+    if (none != 0) {
+      i += 2 * static_cast<uint32_t>(__builtin_ctz(none));
+      break;
+    }
     i += 16;
   }
+  written = i;
   return i;
 }
 
-QV_KERNEL_AVX512 QV_FLATTEN uint32_t PairRunAvx512(const uint8_t* bytes, uint32_t count, const uint16_t* pairs,
-                                                  uint8_t* dst) {
+// Blocks of 16 positions, pairs and single bytes mixed, as Japanese text
+// is (a switch every few bytes, too often for runs of either). Which
+// positions begin a character follows from the lead bytes alone: a byte
+// after a run of leads of odd length (counted from a character's start) is
+// a trail, and so is every second lead in the run; the block, starting at
+// a character, works that out with carries through the runs (the bit trick
+// that finds escaped characters after runs of backslashes). A lead whose
+// pair the array lacks, or an unmappable byte, ends the steps before its
+// block, for the byte loop; a block of ASCII ends them for the ASCII runs.
+// NOTE: GCC 12 takes the undefined pass-through operand inside some
+// AVX-512 intrinsics (shifts, permutes) for an uninitialized variable of
+// ours and warns; there is none.
+#if !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+QV_KERNEL_AVX512 QV_FLATTEN uint32_t MixedBlocksAvx512(const uint8_t* bytes, uint32_t count,
+                                                      const DoubleByteTables& tables, uint8_t* dst,
+                                                      uint32_t& written) {
+  // The 8 words of the bitmap in the low half (lanes 8-15 are never indexed).
+  const __m512i leadBits = _mm512_maskz_loadu_epi32(0x00FF, tables.leads);
   const __m512i unitMask = _mm512_set1_epi32(0xFFFF);
-  uint32_t i = 0;
-  while (count - i >= 32) {
-    const __m256i chunk = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + i));
-    const __m256i keys = _mm256_or_si256(_mm256_slli_epi16(chunk, 8), _mm256_srli_epi16(chunk, 8));
-    // The masked forms, with every lane on: GCC 12 warns about the plain
-    // ones' undefined sources.
-    const __m512i index = _mm512_maskz_cvtepu16_epi32(0xFFFF, keys);
-    const __m512i units = _mm512_and_si512(
-        _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), 0xFFFF, index, pairs, 2), unitMask);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm512_maskz_cvtepi32_epi16(0xFFFF, units));
-    const uint32_t none = _mm512_testn_epi32_mask(units, units);
-    if (none != 0) return i + 2 * static_cast<uint32_t>(__builtin_ctz(none));
-    i += 32;
+  const __m512i mapped = _mm512_set1_epi32(static_cast<int>(kMapped));
+  const __m512i bitIndex = _mm512_set1_epi32(31);
+  const __m512i one = _mm512_set1_epi32(1);
+  const __m512i asciiEnd = _mm512_set1_epi32(0x80);
+  const __m512i zero = _mm512_setzero_si512();
+  constexpr uint32_t kEven = 0x55555555;
+  uint32_t i = 0, out = 0;
+  // 17 bytes a block: the last position's trail may lie after it.
+  while (count - i >= 17) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+    // A block of ASCII is left to the ASCII runs, which take it faster.
+    if (_mm_movemask_epi8(chunk) == 0) break;
+    const __m512i byte = _mm512_maskz_cvtepu8_epi32(0xFFFF, chunk);
+    const __m512i next =
+        _mm512_maskz_cvtepu8_epi32(0xFFFF, _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i + 1)));
+    const __m512i word = _mm512_permutexvar_epi32(_mm512_srli_epi32(byte, 5), leadBits);
+    const uint32_t lead = _mm512_test_epi32_mask(_mm512_srlv_epi32(word, _mm512_and_si512(byte, bitIndex)), one);
+    const uint32_t follows = lead << 1;
+    const uint32_t carried = (lead & ~kEven & ~follows) + lead;
+    const uint32_t trails = (kEven ^ (carried << 1)) & follows;  // bits 1-16
+    const auto starts = static_cast<__mmask16>(~trails);
+    const auto pairStarts = static_cast<__mmask16>(starts & lead);
+    const __m512i keys = _mm512_or_si512(_mm512_slli_epi32(byte, 8), next);
+    const __m512i pairUnits =
+        _mm512_and_si512(_mm512_mask_i32gather_epi32(zero, pairStarts, keys, tables.pairs, 2), unitMask);
+    if ((pairStarts & _mm512_testn_epi32_mask(pairUnits, pairUnits)) != 0) break;
+    __m512i unit = _mm512_mask_mov_epi32(byte, pairStarts, pairUnits);
+    // Single bytes from 0x80 up (half-width katakana on 932) take their entries.
+    const auto highSingles = static_cast<__mmask16>(starts & ~lead & _mm512_cmpge_epu32_mask(byte, asciiEnd));
+    if (highSingles != 0) {
+      const __m512i entries = _mm512_mask_i32gather_epi32(zero, highSingles, byte, tables.single, 4);
+      if ((highSingles & _mm512_testn_epi32_mask(entries, mapped)) != 0) break;
+      unit = _mm512_mask_mov_epi32(unit, highSingles, _mm512_and_si512(entries, unitMask));
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + out),
+                        _mm512_maskz_cvtepi32_epi16(0xFFFF, _mm512_maskz_compress_epi32(starts, unit)));
+    out += 2 * static_cast<uint32_t>(__builtin_popcount(starts));
+    i += 16 + (trails >> 16);
   }
+  written = out;
   return i;
 }
+#if !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 // Gathers pay from AVX2 on; below, the byte loop takes the pairs.
-constexpr PairRunKernel kPairRun[kVectorLevels] = {nullptr, nullptr, nullptr, nullptr, PairRunAvx2, PairRunAvx512};
+constexpr DoubleByteKernel kPairRun[kVectorLevels] = {nullptr, nullptr, nullptr, nullptr, PairRunAvx2, PairRunAvx2};
+constexpr DoubleByteKernel kMixedBlocks[kVectorLevels] = {nullptr, nullptr, nullptr, nullptr, nullptr, MixedBlocksAvx512};
 
 // No such step without vectors: the byte loop of DecodeFast does it.
 constexpr NearIdentityKernel kNearIdentity[kVectorLevels] = {
     nullptr, WidenNearIdentitySse2, WidenNearIdentitySse2, WidenNearIdentitySse2, WidenNearIdentityAvx2,
     WidenNearIdentityAvx512};
 #else
-constexpr PairRunKernel kPairRun[kVectorLevels] = {};
+constexpr DoubleByteKernel kPairRun[kVectorLevels] = {};
+constexpr DoubleByteKernel kMixedBlocks[kVectorLevels] = {};
 constexpr NearIdentityKernel kNearIdentity[kVectorLevels] = {};
 #endif
 
@@ -260,6 +326,9 @@ void TableDecoder::DeriveDoubleByte() {
   });
   fast_ = exact;
   asciiRuns_ = exact && asciiFlag_ && !asciiLead;
+  for (uint32_t code = 0; code < 0x10000; ++code) {
+    if (pairs_[code] != 0) leads_[code >> 13] |= 1u << (code >> 8 & 31);
+  }
 }
 
 bool TableDecoder::Decode(const uint8_t* bytes, uint32_t length, DataBuffer& out) const {
@@ -304,7 +373,9 @@ bool TableDecoder::DecodeFast(const uint8_t* bytes, uint32_t length, DataBuffer&
   const ByteRange exceptions = exceptions_;
   const ByteDecodeTable* const byteTable = byteTable_;
   const ByteDecodeStep tableStep = byteTable != nullptr ? ActiveByteTableSteps().decode : nullptr;
-  const PairRunKernel pairRun = DoubleByte ? ForActiveLevel(kPairRun) : nullptr;
+  DoubleByteKernel pairRun = nullptr;
+  if (DoubleByte) pairRun = asciiRuns && ForActiveLevel(kMixedBlocks) ? ForActiveLevel(kMixedBlocks) : ForActiveLevel(kPairRun);
+  const DoubleByteTables doubleByte = {pairs, single, leads_};
   uint32_t mapped = kMapped;
   uint32_t i = 0;
   while (i < length) {
@@ -322,10 +393,9 @@ bool TableDecoder::DecodeFast(const uint8_t* bytes, uint32_t length, DataBuffer&
         done = tableStep(bytes + i, most, *byteTable, dst);
       } else if (nearIdentity != nullptr) {
         done = nearIdentity(bytes + i, most, single, exceptions, dst);
-      } else if (pairRun != nullptr) {
-        done = pairRun(bytes + i, most, pairs, dst);
       }
-      written = pairRun != nullptr ? done : 2 * done;
+      written = 2 * done;
+      if (pairRun != nullptr) done = pairRun(bytes + i, most, doubleByte, dst, written);
       if (asciiRuns) {
         const uint32_t run = ascii.widen(bytes + i + done, most - done, dst + written);
         done += run;

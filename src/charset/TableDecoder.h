@@ -75,6 +75,8 @@ class TableDecoder {
   // lead << 8 | trail (0: no 2-byte key).
   uint32_t* single_ = nullptr;
   uint16_t* pairs_ = nullptr;
+  // Bit b (word b / 32): some pair begins with byte b.
+  uint32_t leads_[8] = {};
   // The high bytes of a single-byte page that are not their own units lie
   // in this range; the vector step widens the others as they are.
   ByteRange exceptions_ = kHighHalf;

@@ -267,6 +267,61 @@ TEST_P(TableFastPathTest, OddItemAtEveryOffsetMatchesTheReference) {
   }
 }
 
+// Text as double-byte pages hold it: lead and trail bytes drawn from the
+// usual ranges (most of them pairs the page has, some not), ASCII words,
+// and single high bytes (half-width katakana on 932, unmappable or lone
+// leads elsewhere), switching every few bytes as Japanese text does.
+Bytes DoubleByteText(uint32_t seed, uint32_t size) {
+  const Bytes random = qvtest::RandomBytes(seed, 3 * size + 3);
+  Bytes text;
+  for (size_t k = 0; text.size() < size; k += 3) {
+    const uint8_t kind = random[k] % 10;
+    if (kind < 6) {
+      text.push_back(static_cast<uint8_t>(0x81 + random[k + 1] % 0x7E));
+      text.push_back(static_cast<uint8_t>(0x40 + random[k + 2] % 0xBF));
+    } else if (kind < 9) {
+      text.push_back(static_cast<uint8_t>(kind == 8 ? ' ' : 'a' + random[k + 1] % 26));
+    } else {
+      text.push_back(static_cast<uint8_t>(0x80 | random[k + 1]));
+    }
+  }
+  text.resize(size);
+  return text;
+}
+
+// The double-byte pages' block steps (pair runs, mixed blocks of pairs and
+// single bytes) at every size to 257 and a few large ones.
+TEST_P(TableFastPathTest, DoubleBytePagesMatchTheReferenceOnMixedText) {
+  for (uint32_t codePage : {932u, 936u, 949u, 950u, 1361u, 10001u, 51932u, 51949u}) {
+    const TableDecoder& decoder = *TableRegistry::Decoder(codePage);
+    for (uint32_t size = 0; size <= 257; ++size) {
+      ExpectSameDecoding(decoder, DoubleByteText(size + codePage, size),
+                         "code page " + std::to_string(codePage) + ", size " + std::to_string(size));
+    }
+    for (uint32_t size : {4095u, 4096u, 4097u, 9000u}) {
+      ExpectSameDecoding(decoder, DoubleByteText(size, size), "code page " + std::to_string(codePage));
+    }
+  }
+}
+
+// A lone lead byte, a lead with a trail its page lacks, an ASCII byte and
+// an unmappable byte at every offset of 100 bytes of Japanese text, so that
+// a block's character starts shift by one and its checks fail at every
+// position.
+TEST_P(TableFastPathTest, OddByteInJapaneseTextAtEveryOffsetMatchesTheReference) {
+  const TableDecoder& decoder = *TableRegistry::Decoder(932);
+  Bytes text;
+  while (text.size() < 100) text.insert(text.end(), {0x93, 0xFA, 0x96, 0x7B, 0x82, 0xCC});  // 日本の
+  text.resize(100);
+  for (uint32_t at = 0; at < 100; ++at) {
+    for (uint8_t odd : {0x81, 0x85, 0x41, 0xA0, 0xFD, 0xFF}) {
+      Bytes changed = text;
+      changed[at] = odd;
+      ExpectSameDecoding(decoder, changed, "at " + std::to_string(at) + ", byte " + Hex(&odd, 1));
+    }
+  }
+}
+
 // Tables outside what the built-in data holds: the fast path steps aside
 // and the results are the reference's.
 struct OddTable {
