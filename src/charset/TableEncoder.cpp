@@ -7,6 +7,11 @@
 #include "charset/HashConvert.h"
 #include "core/Memory.h"
 #include "core/OutputCursor.h"
+#include "core/VectorLevel.h"
+
+#if QV_X86_KERNELS
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -23,6 +28,69 @@ uint32_t UnitAt(const uint8_t* units, uint32_t index) {
   std::memcpy(&unit, units + 2 * index, 2);
   return unit;
 }
+
+// The step of a double-byte page at one vector level: encodes blocks of 8
+// units, 1 or 2 bytes each, and returns the units done, with the bytes
+// written in `written`. It stops before a block of ASCII (which narrowing
+// takes faster) and before one with an unmappable unit.
+using DoubleByteStep = uint32_t (*)(const uint8_t* units, uint32_t count, const uint32_t* codes, uint8_t* dst,
+                                    uint32_t& written);
+
+#if QV_X86_KERNELS
+// Per mask of the 2-byte entries among 8 (bit k: entry k), the shuffle that
+// keeps both bytes of those and the first byte of the others, in order.
+struct CompactShuffles {
+  alignas(16) uint8_t order[256][16];
+};
+
+constexpr CompactShuffles MakeCompactShuffles() {
+  CompactShuffles shuffles{};
+  for (uint32_t mask = 0; mask < 256; ++mask) {
+    uint32_t at = 0;
+    for (uint32_t k = 0; k < 8; ++k) {
+      shuffles.order[mask][at++] = static_cast<uint8_t>(2 * k);
+      if (mask >> k & 1) shuffles.order[mask][at++] = static_cast<uint8_t>(2 * k + 1);
+    }
+    while (at < 16) shuffles.order[mask][at++] = 0x80;  // zero
+  }
+  return shuffles;
+}
+
+constexpr CompactShuffles kCompactShuffles = MakeCompactShuffles();
+
+// The 8 entries gathered from the array, their first two bytes packed
+// side by side, then shuffled together past the second bytes that do not
+// count.
+QV_KERNEL_AVX2 QV_FLATTEN uint32_t EncodeDoubleByteAvx2(const uint8_t* units, uint32_t count, const uint32_t* codes,
+                                                       uint8_t* dst, uint32_t& written) {
+  const __m128i nonAscii = _mm_set1_epi16(static_cast<short>(0xFF80));
+  const __m256i bytesMask = _mm256_set1_epi32(0xFFFF);
+  const __m256i oneByteMost = _mm256_set1_epi32(static_cast<int>(kTwoBytes - 1));
+  uint32_t i = 0, out = 0;
+  for (; count - i >= 8; i += 8) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + 2 * i));
+    if (_mm_testz_si128(block, nonAscii)) break;
+    const __m256i entries =
+        _mm256_i32gather_epi32(reinterpret_cast<const int*>(codes), _mm256_cvtepu16_epi32(block), 4);
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(entries, _mm256_setzero_si256())) != 0) break;
+    const auto twoBytes = static_cast<uint32_t>(
+        _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(entries, oneByteMost))));
+    const __m256i pairs = _mm256_and_si256(entries, bytesMask);
+    const __m128i packed = _mm_packus_epi32(_mm256_castsi256_si128(pairs), _mm256_extracti128_si256(pairs, 1));
+    const __m128i order = _mm_load_si128(reinterpret_cast<const __m128i*>(kCompactShuffles.order[twoBytes]));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + out), _mm_shuffle_epi8(packed, order));
+    out += 8 + static_cast<uint32_t>(__builtin_popcount(twoBytes));
+  }
+  written = out;
+  return i;
+}
+
+// Gathers pay from AVX2 on.
+constexpr DoubleByteStep kDoubleByteSteps[kVectorLevels] = {nullptr, nullptr, nullptr, nullptr, EncodeDoubleByteAvx2,
+                                                           EncodeDoubleByteAvx2};
+#else
+constexpr DoubleByteStep kDoubleByteSteps[kVectorLevels] = {};
+#endif
 
 }  // namespace
 
@@ -76,6 +144,7 @@ void TableEncoder::Derive() {
     const uint32_t byte = codes[u] & 0xFF;
     others += codes[u] != 0 && byte >= 0x80 && byte != u;
   }
+  doubleByte_ = !singleByte;
   if (singleByte && (!ascii || others > kFewOthers)) {
     byteTable_ = new ByteEncodeTable;
     PrepareByteEncodeTable(codes, ascii, exceptions_, *byteTable_);
@@ -96,18 +165,30 @@ bool TableEncoder::Encode(const uint8_t* units, uint32_t count, DataBuffer& out)
   const ByteRange exceptions = exceptions_;
   const ByteEncodeTable* const byteTable = byteTable_;
   const ByteEncodeStep tableStep = byteTable != nullptr ? ActiveByteTableSteps().encode : nullptr;
+  const DoubleByteStep doubleByteStep = doubleByte_ ? ForActiveLevel(kDoubleByteSteps) : nullptr;
   uint32_t unmapped = 0;
   uint32_t i = 0;
   while (i < count) {
     uint8_t* dst = cursor.Claim(2 * kStep);
     uint32_t written = 0;
-    if (ascii || tableStep != nullptr) {
+    if (ascii || tableStep != nullptr || doubleByteStep != nullptr) {
       // Blocks as far as the room leaves the 2 * kStep bytes of the loop
-      // below, so that a long run takes many vector blocks per claim.
-      const uint32_t most = std::min(count - i, cursor.Room() - 2 * kStep);
-      if (tableStep != nullptr) written = tableStep(units + 2 * i, most, *byteTable, codes, dst);
-      if (ascii) written += runs.narrow(units + 2 * (i + written), most - written, exceptions, dst + written);
-      i += written;
+      // below, so that a long run takes many vector blocks per claim
+      // (double-byte blocks write up to 2 bytes per unit).
+      const uint32_t room = cursor.Room() - 2 * kStep;
+      const uint32_t most = std::min(count - i, doubleByteStep != nullptr ? room / 2 : room);
+      uint32_t done = 0;
+      if (tableStep != nullptr) {
+        done = written = tableStep(units + 2 * i, most, *byteTable, codes, dst);
+      } else if (doubleByteStep != nullptr) {
+        done = doubleByteStep(units + 2 * i, most, codes, dst, written);
+      }
+      if (ascii) {
+        const uint32_t run = runs.narrow(units + 2 * (i + done), most - done, exceptions, dst + written);
+        done += run;
+        written += run;
+      }
+      i += done;
     }
     const uint32_t end = count - i < kStep ? count : i + kStep;
     for (; i < end; ++i) {

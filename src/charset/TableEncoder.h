@@ -17,7 +17,8 @@
 // units below 0x100 that are their own byte (most of 1252, all of 28591),
 // are narrowed in blocks (AsciiRun.h). Single-byte pages whose units
 // 0x80-0xFF are not all their own bytes take the vector table step of
-// ByteTableSteps.h first, at the levels that have one.
+// ByteTableSteps.h first, at the levels that have one; double-byte pages
+// gather the entries of 8 units at a time from AVX2 on.
 #pragma once
 
 #include <cstdint>
@@ -57,4 +58,6 @@ class TableEncoder {
   ByteRange exceptions_ = kHighHalf;
   // The table step's windows, on pages where every unit is one byte.
   ByteEncodeTable* byteTable_ = nullptr;
+  // Some unit encodes to two bytes: the double-byte step applies.
+  bool doubleByte_ = false;
 };

@@ -304,6 +304,29 @@ TEST_P(TableFastPathTest, DoubleBytePagesMatchTheReferenceOnMixedText) {
   }
 }
 
+// Encoding: the units of such text (1- and 2-byte codes mixed), at every
+// size to 257, and with an unmappable unit (U+FFFF) or U+0000 at every
+// offset of 100 units.
+TEST_P(TableFastPathTest, DoubleBytePagesEncodeMixedTextAsTheReference) {
+  for (uint32_t codePage : {932u, 936u, 949u, 950u, 1361u, 51932u, 51949u}) {
+    const TableDecoder& decoder = *TableRegistry::Decoder(codePage);
+    const TableEncoder& encoder = *TableRegistry::Encoder(codePage);
+    const std::string what = "code page " + std::to_string(codePage);
+    const Bytes units = DecodedByReference(decoder, DoubleByteText(codePage, 600));
+    for (uint32_t size = 0; size <= 257 && 2 * size <= units.size(); ++size) {
+      ExpectSameEncoding(encoder, Bytes(units.begin(), units.begin() + 2 * size), what + ", size " + std::to_string(size));
+    }
+    for (uint32_t at = 0; at < 100 && 2 * at < units.size(); ++at) {
+      for (uint16_t odd : {0xFFFF, 0x0000}) {
+        Bytes changed(units.begin(), units.begin() + std::min<size_t>(units.size(), 200));
+        changed[2 * at] = static_cast<uint8_t>(odd);
+        changed[2 * at + 1] = static_cast<uint8_t>(odd >> 8);
+        ExpectSameEncoding(encoder, changed, what + ", at " + std::to_string(at));
+      }
+    }
+  }
+}
+
 // A lone lead byte, a lead with a trail its page lacks, an ASCII byte and
 // an unmappable byte at every offset of 100 bytes of Japanese text, so that
 // a block's character starts shift by one and its checks fail at every
