@@ -25,17 +25,19 @@ uint32_t Next(uint64_t& state) {
 }  // namespace
 
 std::vector<uint8_t> PageText(uint32_t codePage, uint32_t seed, size_t size) {
-  std::vector<uint8_t> letters;
-  bool latin = true;
+  // The page's letters in two groups, Latin and the others; the larger is
+  // its script (1255's ƒ is no Hebrew letter, 437's Greek are symbols).
+  std::vector<uint8_t> latinLetters, otherLetters;
   for (uint32_t b = 0x80; b < 0x100; ++b) {
     const uint8_t byte = static_cast<uint8_t>(b);
     DataBuffer unit;
     if (!DecodeTableCodePage(codePage, &byte, 1, unit) || unit.Size() != 2) continue;
     const uint32_t u = unit.Data()[0] | static_cast<uint32_t>(unit.Data()[1]) << 8;
     if (!IsLetter(u)) continue;
-    letters.push_back(byte);
-    latin = latin && u < 0x0250;
+    (u < 0x0250 ? latinLetters : otherLetters).push_back(byte);
   }
+  const bool latin = latinLetters.size() >= otherLetters.size();
+  const std::vector<uint8_t>& letters = latin ? latinLetters : otherLetters;
   uint64_t state = (static_cast<uint64_t>(seed) << 32 | codePage) * 0x9E3779B97F4A7C15ull;
   std::vector<uint8_t> text;
   text.reserve(size + 128);

@@ -52,12 +52,15 @@ bool PlaceEncodeExceptions(const uint8_t* units, uint64_t flags, const uint32_t*
   return true;
 }
 
-// The units the windows are to hold: every one that encodes to a single
-// byte, except ASCII on an ASCII page.
+// The units the windows are to hold: on an ASCII page every one from 0x80
+// up that encodes to a single byte from 0x80 up (the best fits to ASCII,
+// such as U+0100 to 'A', hundreds on some pages, would otherwise take the
+// windows from the page's own script), on others every one that encodes to
+// a single byte.
 std::vector<uint32_t> SingleByteUnits(const uint32_t* codes, bool ascii) {
   std::vector<uint32_t> units;
   for (uint32_t u = ascii ? 0x80 : 0; u < 0x10000; ++u) {
-    if (codes[u] >> 16 == 1) units.push_back(u);
+    if (codes[u] >> 16 == 1 && (!ascii || (codes[u] & 0xFF) >= 0x80)) units.push_back(u);
   }
   return units;
 }
