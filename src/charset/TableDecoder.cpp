@@ -124,25 +124,47 @@ QV_KERNEL_AVX2 QV_FLATTEN uint32_t WidenNearIdentityAvx2(const uint8_t* bytes, u
   return i;
 }
 
-// 64 bytes a step, the range test in a mask register.
+// The units of the bytes in the exception range (at most 32 of them, as
+// the near-identity blocks are chosen: kNearIdentitySpan), as one register
+// of 16-bit units indexed by byte - low; 0 for an unmappable byte.
+QV_KERNEL_AVX512 __m512i ExceptionUnits(const uint32_t* single, ByteRange exceptions) {
+  const uint32_t lanes = exceptions.span >= 32 ? 0xFFFFFFFFu : (1u << exceptions.span) - 1;
+  alignas(64) uint16_t units[32];
+  // Masked loads: nothing is read past the range (or past byte 0xFF).
+  _mm256_store_si256(reinterpret_cast<__m256i*>(units),
+                     _mm512_maskz_cvtepi32_epi16(0xFFFF, _mm512_maskz_loadu_epi32(lanes & 0xFFFF, single + exceptions.low)));
+  _mm256_store_si256(reinterpret_cast<__m256i*>(units + 16),
+                     _mm512_maskz_cvtepi32_epi16(0xFFFF, _mm512_maskz_loadu_epi32(lanes >> 16, single + exceptions.low + 16)));
+  return _mm512_load_si512(units);
+}
+
+// 64 bytes a step without a branch per exception: each half widened, and
+// the bytes in the range replaced by their units, permuted from one
+// register. Pages with a wider range take the AVX2 kernel.
 QV_KERNEL_AVX512 QV_FLATTEN uint32_t WidenNearIdentityAvx512(const uint8_t* bytes, uint32_t count,
                                                             const uint32_t* single, ByteRange exceptions,
                                                             uint8_t* dst) {
-  const __m512i low = _mm512_set1_epi8(static_cast<char>(exceptions.low));
-  const __m512i span = _mm512_set1_epi8(static_cast<char>(exceptions.span));
+  if (exceptions.span > 32) return WidenNearIdentityAvx2(bytes, count, single, exceptions, dst);
+  const __m512i table = ExceptionUnits(single, exceptions);
+  const __m512i low = _mm512_set1_epi16(exceptions.low);
+  const __m512i span = _mm512_set1_epi16(exceptions.span);
+  const __m512i zero = _mm512_setzero_si512();
   uint32_t i = 0;
   for (; count - i >= 64; i += 64) {
-    const __m512i chunk = _mm512_loadu_si512(bytes + i);
-    // The halves loaded again rather than extracted: as cheap, and GCC 12
-    // warns about the extract's undefined source.
-    _mm512_storeu_si512(dst + 2 * i, _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + i))));
-    _mm512_storeu_si512(dst + 2 * i + 64,
-                        _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + i + 32))));
-    const uint64_t inside = _mm512_cmplt_epu8_mask(_mm512_sub_epi8(chunk, low), span);
-    if (inside == 0) continue;
-    uint32_t mapped = kMapped;
-    PlaceExceptions(bytes + i, inside, single, dst + 2 * i, mapped);
-    if (mapped == 0) break;
+    const __m512i first = _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + i)));
+    const __m512i second = _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + i + 32)));
+    const __m512i index1 = _mm512_sub_epi16(first, low);
+    const __m512i index2 = _mm512_sub_epi16(second, low);
+    const __mmask32 inside1 = _mm512_cmplt_epu16_mask(index1, span);
+    const __mmask32 inside2 = _mm512_cmplt_epu16_mask(index2, span);
+    const __m512i units1 = _mm512_mask_permutexvar_epi16(first, inside1, index1, table);
+    const __m512i units2 = _mm512_mask_permutexvar_epi16(second, inside2, index2, table);
+    // A unit 0 in the range is an unmappable byte: the byte loop takes the block.
+    if ((_mm512_mask_cmpeq_epi16_mask(inside1, units1, zero) | _mm512_mask_cmpeq_epi16_mask(inside2, units2, zero)) != 0) {
+      break;
+    }
+    _mm512_storeu_si512(dst + 2 * i, units1);
+    _mm512_storeu_si512(dst + 2 * i + 64, units2);
   }
   return i;
 }
