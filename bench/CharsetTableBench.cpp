@@ -6,13 +6,20 @@
 //   DecodeTableCodePage 1252 -> UTF-16, English and European vs ICU "windows-1252" (1.0),
 //                                                    iconv "WINDOWS-1252" (2.0)
 //   EncodeTableCodePage UTF-16 -> 1252, the same
+//   1252 both ways, English and European      vs simdutf convert_latin1_to_utf16le /
+//                                                    convert_utf16le_to_latin1, in each
+//                                                    implementation of SimdutfReference.h
+//                                                    (bar 0.8); it encodes the text as
+//                                                    Latin-1 reads the 1252 bytes, which
+//                                                    has as many units outside ASCII
 //   English decoded through 932                   vs the same text through 1252         (bar 0.8)
 //   the first use of 936 (unpack, decompress, insert 23,943 records, derive
 //   the fast path)                                vs the bare bzip2 decompression of
 //                                                    its payload                          (bar 0.5)
 // ICU converts with ucnv_toUChars/ucnv_fromUChars into a block allocated
 // once; ours appends to a DataBuffer cleared (not freed) between
-// iterations; iconv converts into a block allocated once. After the run a
+// iterations; iconv and simdutf convert into a block allocated once. The
+// references' blocks come from the library's allocator (QvBlock.h). After the run a
 // summary prints, per pair, reference median / our median against its bar;
 // each conversion's "ours" line appears twice there, against ICU first and
 // iconv second.
@@ -30,7 +37,9 @@
 #include <vector>
 
 #include "CharsetSamples.h"
+#include "QvBlock.h"
 #include "RatioReporter.h"
+#include "SimdutfReference.h"
 #include "charset/TableCodePages.h"
 #include "charset/TableDecoder.h"
 #include "charset/TableRegistry.h"
@@ -51,6 +60,7 @@ struct Sample {
   uint32_t codePage;
   Bytes units;  // UTF-16LE
   Bytes bytes;  // code page bytes
+  std::u16string latin1Units;  // the code page bytes read as Latin-1
 };
 
 Sample MakeSample(Script script, uint32_t codePage, size_t size) {
@@ -68,6 +78,7 @@ Sample MakeSample(Script script, uint32_t codePage, size_t size) {
     std::exit(1);
   }
   s.bytes.assign(out.Data(), out.Data() + out.Size());
+  s.latin1Units.assign(s.bytes.begin(), s.bytes.end());
   return s;
 }
 
@@ -114,7 +125,7 @@ struct IcuConverter {
 
 void IcuDecode(benchmark::State& state, const Sample& s) {
   IcuConverter icu(s.codePage);
-  std::vector<UChar> out(s.bytes.size() + 16);
+  QvBlock<UChar> out(s.bytes.size() + 16);
   for (auto _ : state) {
     UErrorCode status = U_ZERO_ERROR;
     benchmark::DoNotOptimize(ucnv_toUChars(icu.cnv, out.data(), static_cast<int32_t>(out.size()),
@@ -127,7 +138,7 @@ void IcuDecode(benchmark::State& state, const Sample& s) {
 
 void IcuEncode(benchmark::State& state, const Sample& s) {
   IcuConverter icu(s.codePage);
-  std::vector<char> out(s.units.size() + 16);
+  QvBlock<char> out(s.units.size() + 16);
   std::vector<UChar> units(s.units.size() / 2);
   std::memcpy(units.data(), s.units.data(), s.units.size());
   for (auto _ : state) {
@@ -149,7 +160,7 @@ void IconvRun(benchmark::State& state, const char* to, const char* from, const B
     state.SkipWithError("iconv has no such converter");
     return;
   }
-  std::vector<char> out(outSize);
+  QvBlock<char> out(outSize);
   for (auto _ : state) {
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
     char* inp = reinterpret_cast<char*>(const_cast<uint8_t*>(in.data()));
@@ -169,6 +180,37 @@ void IconvDecode(benchmark::State& state, const Sample& s) {
 
 void IconvEncode(benchmark::State& state, const Sample& s) {
   IconvRun(state, IconvName(s.codePage), "UTF-16LE", s.units, s.units.size() + 16);
+}
+
+// --- simdutf (Latin-1) ---------------------------------------------------
+
+void SimdutfDecode(benchmark::State& state, const Sample& s, const simdutf::implementation& simdutf) {
+  QvBlock<char16_t> out(s.bytes.size());
+  for (auto _ : state) {
+    const size_t written =
+        simdutf.convert_latin1_to_utf16le(reinterpret_cast<const char*>(s.bytes.data()), s.bytes.size(), out.data());
+    if (written != s.bytes.size()) {
+      state.SkipWithError("simdutf did not convert the whole text");
+      break;
+    }
+    benchmark::DoNotOptimize(written);
+    benchmark::ClobberMemory();
+  }
+  Measured(state, s.bytes.size());
+}
+
+void SimdutfEncode(benchmark::State& state, const Sample& s, const simdutf::implementation& simdutf) {
+  QvBlock<char> out(s.latin1Units.size());
+  for (auto _ : state) {
+    const size_t written = simdutf.convert_utf16le_to_latin1(s.latin1Units.data(), s.latin1Units.size(), out.data());
+    if (written != s.latin1Units.size()) {
+      state.SkipWithError("simdutf did not convert the whole text");
+      break;
+    }
+    benchmark::DoNotOptimize(written);
+    benchmark::ClobberMemory();
+  }
+  Measured(state, s.latin1Units.size() * 2);
 }
 
 // --- the first use of 936 -----------------------------------------------
@@ -202,7 +244,7 @@ void OursFirstUse936(benchmark::State& state) {
 
 void Bzip2Payload936(benchmark::State& state) {
   const PackedBlock packed;
-  std::vector<char> out(packed.payloadLength + 20);
+  QvBlock<char> out(packed.payloadLength + 20);
   for (auto _ : state) {
     unsigned int outLength = static_cast<unsigned int>(out.size());
     benchmark::DoNotOptimize(BZ2_bzBuffToBuffDecompress(out.data(), &outLength,
@@ -229,6 +271,20 @@ void RegisterAgainstReferences(RatioReporter& reporter, const Sample& s, bool de
   reporter.AddPair(ours, Register(what + "/iconv", decode ? IconvDecode : IconvEncode, s), iconvBar);
 }
 
+// Ours on a 1252 sample against each simdutf implementation's Latin-1
+// conversion in the same direction.
+void RegisterAgainstSimdutf(RatioReporter& reporter, const Sample& s, bool decode) {
+  const std::string what = (decode ? "Decode" : "Encode") + std::to_string(s.codePage) + "/" + s.label;
+  for (const SimdutfReference& simdutf : SimdutfReferences()) {
+    const simdutf::implementation& implementation = *simdutf.implementation;
+    const std::string name = what + "/" + simdutf.label;
+    benchmark::RegisterBenchmark(name.c_str(), [&s, decode, &implementation](benchmark::State& state) {
+      (decode ? SimdutfDecode : SimdutfEncode)(state, s, implementation);
+    })->Unit(benchmark::kMillisecond);
+    reporter.AddPair(what + "/ours", name, 0.8);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -237,6 +293,7 @@ int main(int argc, char** argv) {
 
   constexpr size_t kMiB = 1024 * 1024;
   std::vector<std::unique_ptr<Sample>> samples;
+  PrintSimdutfReferences(std::cout);
   RatioReporter reporter;
   for (size_t size : {1 * kMiB, 64 * kMiB}) {
     const Sample& japanese = *samples.emplace_back(std::make_unique<Sample>(MakeSample(Script::kJapanese, 932, size)));
@@ -245,7 +302,9 @@ int main(int argc, char** argv) {
     for (Script script : {Script::kEnglish, Script::kEuropean}) {
       const Sample& latin = *samples.emplace_back(std::make_unique<Sample>(MakeSample(script, 1252, size)));
       RegisterAgainstReferences(reporter, latin, true, 1.0, 2.0);
+      RegisterAgainstSimdutf(reporter, latin, true);
       RegisterAgainstReferences(reporter, latin, false, 1.0, 2.0);
+      RegisterAgainstSimdutf(reporter, latin, false);
     }
     // English through 932 against the same text through 1252.
     const Sample& english932 = *samples.emplace_back(std::make_unique<Sample>(MakeSample(Script::kEnglish, 932, size)));

@@ -1,27 +1,35 @@
 // coding_bench: ContentCoding on 1 MiB and 64 MiB of random bytes and of
 // English text, each operation next to a reference measured in the same
 // binary on the same input:
-//   EncodeBase64 (line length 72, CR LF)    vs OpenSSL's EVP_EncodeBlock (no line breaks)
-//   DecodeBase64 of our line-broken text    vs EVP_DecodeBlock on the same text unbroken
+//   EncodeBase64 (line length 72, CR LF)    vs OpenSSL's EVP_EncodeBlock (no line breaks),
+//                                              simdutf's binary_to_base64 (no line breaks; bar 0.8)
+//   DecodeBase64 of our line-broken text    vs EVP_DecodeBlock on the same text unbroken,
+//                                              simdutf's base64_to_binary on the same
+//                                              line-broken text (it skips white space)
 //   EncodeQuotedPrintable, DecodeQuotedPrintable vs ReferenceCoding, the plain
 //                                              byte-at-a-time rendering of the same rules
 // Encoders write into a buffer that is filled once before the timing and
 // then cleared, not reallocated, between iterations, as EVP_EncodeBlock
 // writes into one fixed block. DecodeBase64 returns a new block each time;
-// EVP_DecodeBlock is measured both into one reused block and into a new
-// block per call. After the run a summary prints reference median / our median per
-// pair. Measure in an optimized build (the native preset) with
+// the decoding references are measured both into one reused block and into
+// a new block per call. simdutf runs in each implementation of
+// SimdutfReference.h. Every reference's block comes from the library's
+// allocator (QvBlock.h), as ours do. After the run a summary prints
+// reference median / our median per pair. Measure in an optimized build (the native preset) with
 // --benchmark_repetitions=10.
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 
+#include <functional>
 #include <initializer_list>
-#include <memory>
+#include <iostream>
 #include <random>
 #include <utility>
 
 #include "CodingInput.h"
+#include "QvBlock.h"
 #include "RatioReporter.h"
+#include "SimdutfReference.h"
 #include "ReferenceCoding.h"
 #include "SampleText.h"
 #include "coding/ContentCoding.h"
@@ -30,7 +38,7 @@
 
 namespace {
 
-using Benchmark = void (*)(benchmark::State&, const CodingInput&);
+using Benchmark = std::function<void(benchmark::State&, const CodingInput&)>;
 
 void Measured(benchmark::State& state, size_t bytes) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
@@ -49,7 +57,7 @@ void OursEncodeBase64(benchmark::State& state, const CodingInput& in) {
 }
 
 void OpenSslEncodeBase64(benchmark::State& state, const CodingInput& in) {
-  std::vector<unsigned char> out(in.base64Flat.size() + 1);
+  QvBlock<unsigned char> out(in.base64Flat.size() + 1);
   for (auto _ : state) {
     benchmark::DoNotOptimize(EVP_EncodeBlock(out.data(), in.raw.data(), static_cast<int>(in.raw.size())));
     benchmark::ClobberMemory();
@@ -76,7 +84,7 @@ int EvpDecode(const CodingInput& in, unsigned char* out) {
 
 // EVP_DecodeBlock into one block used again and again.
 void OpenSslDecodeBase64(benchmark::State& state, const CodingInput& in) {
-  std::vector<unsigned char> out(EvpDecodedSize(in));
+  QvBlock<unsigned char> out(EvpDecodedSize(in));
   for (auto _ : state) {
     benchmark::DoNotOptimize(EvpDecode(in, out.data()));
     benchmark::ClobberMemory();
@@ -89,11 +97,65 @@ void OpenSslDecodeBase64(benchmark::State& state, const CodingInput& in) {
 // arrives as fresh pages, which cost a fault each on first touch.
 void OpenSslDecodeBase64NewBlock(benchmark::State& state, const CodingInput& in) {
   for (auto _ : state) {
-    std::unique_ptr<unsigned char[]> out(new unsigned char[EvpDecodedSize(in)]);
-    benchmark::DoNotOptimize(EvpDecode(in, out.get()));
+    QvBlock<unsigned char> out(EvpDecodedSize(in));
+    benchmark::DoNotOptimize(EvpDecode(in, out.data()));
     benchmark::ClobberMemory();
   }
   Measured(state, in.raw.size());
+}
+
+void SimdutfEncodeBase64(benchmark::State& state, const CodingInput& in, const simdutf::implementation& simdutf) {
+  QvBlock<char> out(simdutf.base64_length_from_binary(in.raw.size()));
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(
+        simdutf.binary_to_base64(reinterpret_cast<const char*>(in.raw.data()), in.raw.size(), out.data()));
+    benchmark::ClobberMemory();
+  }
+  Measured(state, in.raw.size());
+}
+
+bool SimdutfDecode(const CodingInput& in, const simdutf::implementation& simdutf, QvBlock<char>& out) {
+  const simdutf::result result = simdutf.base64_to_binary(in.base64.data(), in.base64.size(), out.data());
+  return result.error == simdutf::error_code::SUCCESS && result.count == in.raw.size();
+}
+
+size_t SimdutfDecodedSize(const CodingInput& in, const simdutf::implementation& simdutf) {
+  return simdutf.maximal_binary_length_from_base64(in.base64.data(), in.base64.size());
+}
+
+// base64_to_binary into one block used again and again; a text it rejects
+// ends the benchmark with an error rather than a time.
+void SimdutfDecodeBase64(benchmark::State& state, const CodingInput& in, const simdutf::implementation& simdutf) {
+  QvBlock<char> out(SimdutfDecodedSize(in, simdutf));
+  for (auto _ : state) {
+    if (!SimdutfDecode(in, simdutf, out)) {
+      state.SkipWithError("simdutf did not decode the text");
+      break;
+    }
+    benchmark::ClobberMemory();
+  }
+  Measured(state, in.raw.size());
+}
+
+// base64_to_binary into a new block each time, as DecodeBase64 hands one back.
+void SimdutfDecodeBase64NewBlock(benchmark::State& state, const CodingInput& in,
+                                 const simdutf::implementation& simdutf) {
+  for (auto _ : state) {
+    QvBlock<char> out(SimdutfDecodedSize(in, simdutf));
+    if (!SimdutfDecode(in, simdutf, out)) {
+      state.SkipWithError("simdutf did not decode the text");
+      break;
+    }
+    benchmark::ClobberMemory();
+  }
+  Measured(state, in.raw.size());
+}
+
+// One simdutf implementation's form of a measurement.
+using SimdutfBenchmark = void (*)(benchmark::State&, const CodingInput&, const simdutf::implementation&);
+
+Benchmark WithSimdutf(SimdutfBenchmark run, const simdutf::implementation& simdutf) {
+  return [run, &simdutf](benchmark::State& state, const CodingInput& in) { run(state, in, simdutf); };
 }
 
 template <class Coding>
@@ -143,6 +205,17 @@ void RegisterComparison(RatioReporter& reporter, const CodingInput& in, const ch
   }
 }
 
+// Registers each simdutf implementation's form of a measurement against
+// ours (registered already by RegisterComparison).
+void RegisterAgainstSimdutf(RatioReporter& reporter, const CodingInput& in, const char* operation,
+                            SimdutfBenchmark run, const char* suffix, double bar) {
+  for (const SimdutfReference& simdutf : SimdutfReferences()) {
+    const std::string referenceName = BenchmarkName(in, operation, (simdutf.label + suffix).c_str());
+    Register(referenceName, WithSimdutf(run, *simdutf.implementation), in);
+    reporter.AddPair(BenchmarkName(in, operation, "ours"), referenceName, bar);
+  }
+}
+
 std::vector<uint8_t> RandomBytes(size_t size) {
   std::mt19937_64 generator(20240601);
   std::vector<uint8_t> bytes(size);
@@ -169,12 +242,16 @@ int main(int argc, char** argv) {
     inputs.push_back(MakeCodingInput("english" + suffix, EnglishBytes(size)));
   }
 
+  PrintSimdutfReferences(std::cout);
   RatioReporter reporter;
   for (const CodingInput& in : inputs) {
     const double qpBar = in.label.rfind("english", 0) == 0 ? 3.0 : 1.5;
     RegisterComparison(reporter, in, "EncodeBase64", OursEncodeBase64, {{"openssl", OpenSslEncodeBase64}}, 1.0);
+    RegisterAgainstSimdutf(reporter, in, "EncodeBase64", SimdutfEncodeBase64, "", 0.8);
     RegisterComparison(reporter, in, "DecodeBase64", OursDecodeBase64,
                        {{"openssl", OpenSslDecodeBase64}, {"openssl-new-block", OpenSslDecodeBase64NewBlock}}, 1.0);
+    RegisterAgainstSimdutf(reporter, in, "DecodeBase64", SimdutfDecodeBase64, "", 1.0);
+    RegisterAgainstSimdutf(reporter, in, "DecodeBase64", SimdutfDecodeBase64NewBlock, "-new-block", 1.0);
     RegisterComparison(reporter, in, "EncodeQuotedPrintable", EncodeQuotedPrintable<ContentCoding>,
                        {{"reference", EncodeQuotedPrintable<ReferenceCoding>}}, qpBar);
     RegisterComparison(reporter, in, "DecodeQuotedPrintable", DecodeQuotedPrintable<ContentCoding>,

@@ -50,7 +50,7 @@ bool RatioReporter::PrintSummary(std::ostream& out) const {
     const bool met = ratio >= pair.bar;
     allMet = allMet && met;
     char line[256];
-    std::snprintf(line, sizeof line, "  %-44s vs %-22s %6.2fx  (bar %.2fx%s)\n", pair.ours.c_str(),
+    std::snprintf(line, sizeof line, "  %-44s vs %-30s %6.2fx  (bar %.2fx%s)\n", pair.ours.c_str(),
                   ReferenceLabel(pair).c_str(), ratio, pair.bar, met ? "" : ", BELOW THE BAR");
     out << line;
   }
