@@ -27,8 +27,10 @@
 // --benchmark_repetitions=10.
 #include <benchmark/benchmark.h>
 #include <bzlib.h>
+#if QV_SYSTEM_REFERENCES
 #include <iconv.h>
 #include <unicode/ucnv.h>
+#endif
 
 #include <cstring>
 #include <iostream>
@@ -106,6 +108,7 @@ void OursEncode(benchmark::State& state, const Sample& s) {
   Measured(state, s.units.size());
 }
 
+#if QV_SYSTEM_REFERENCES
 // --- ICU ----------------------------------------------------------------
 
 const char* IcuName(uint32_t codePage) { return codePage == 932 ? "windows-932" : "windows-1252"; }
@@ -181,6 +184,7 @@ void IconvDecode(benchmark::State& state, const Sample& s) {
 void IconvEncode(benchmark::State& state, const Sample& s) {
   IconvRun(state, IconvName(s.codePage), "UTF-16LE", s.units, s.units.size() + 16);
 }
+#endif  // QV_SYSTEM_REFERENCES
 
 // --- simdutf (Latin-1) ---------------------------------------------------
 
@@ -263,12 +267,15 @@ std::string Register(const std::string& name, Run run, const Sample& s) {
   return name;
 }
 
-// Ours against ICU and iconv on one sample, in one direction.
+// Ours on one sample in one direction, against ICU and iconv where the
+// build has them (the native one).
 void RegisterAgainstReferences(RatioReporter& reporter, const Sample& s, bool decode, double icuBar, double iconvBar) {
   const std::string what = (decode ? "Decode" : "Encode") + std::to_string(s.codePage) + "/" + s.label;
   const std::string ours = Register(what + "/ours", decode ? OursDecode : OursEncode, s);
+#if QV_SYSTEM_REFERENCES
   reporter.AddPair(ours, Register(what + "/icu", decode ? IcuDecode : IcuEncode, s), icuBar);
   reporter.AddPair(ours, Register(what + "/iconv", decode ? IconvDecode : IconvEncode, s), iconvBar);
+#endif
 }
 
 // Ours on a 1252 sample against each simdutf implementation's Latin-1

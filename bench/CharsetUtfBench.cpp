@@ -8,6 +8,8 @@
 //   simdutf convert_utf8_to_utf16le / convert_utf16le_to_utf8, the
 //   validating forms, in each implementation of SimdutfReference.h (bar 1.0)
 // so ours has to be at least as fast as the faster ICU function. The
+// Windows build has simdutf alone (QV_SYSTEM_REFERENCES is the native
+// build's). The
 // references write into a block from the library's allocator (QvBlock.h)
 // allocated before the timing; ours appends
 // to a DataBuffer that one conversion before the timing has grown, and that
@@ -16,9 +18,11 @@
 // pair, reference median / our median against its bar. Measure in an
 // optimized build (the native preset) with --benchmark_repetitions=10.
 #include <benchmark/benchmark.h>
+#if QV_SYSTEM_REFERENCES
 #include <iconv.h>
 #include <unicode/ucnv.h>
 #include <unicode/ustring.h>
+#endif
 
 #include <cstring>
 #include <functional>
@@ -87,6 +91,7 @@ void Ours(benchmark::State& state, const Text& text, Direction direction) {
   CountBytes(state, text, direction);
 }
 
+#if QV_SYSTEM_REFERENCES
 void IcuStrings(benchmark::State& state, const Text& text, Direction direction) {
   QvBlock<UChar> units(text.utf8.size() + 1);
   QvBlock<char> bytes(text.utf16.size() * 3 + 1);
@@ -146,6 +151,7 @@ void Iconv(benchmark::State& state, const Text& text, Direction direction) {
   iconv_close(cd);
   CountBytes(state, text, direction);
 }
+#endif  // QV_SYSTEM_REFERENCES
 
 // The simdutf implementation's validating conversion; a result of 0 (an
 // input it rejects) ends the benchmark with an error rather than a time.
@@ -183,9 +189,11 @@ void AddComparisons(RatioReporter& reporter, const Text& text, Direction directi
   const std::string route = direction == Direction::kFromUtf8 ? "65001to1200/" : "1200to65001/";
   const std::string prefix = route + text.label + "/";
   const std::string ours = Add(prefix + "ours", Ours, text, direction);
+#if QV_SYSTEM_REFERENCES
   reporter.AddPair(ours, Add(prefix + "icu_ustring", IcuStrings, text, direction), 1.0);
   reporter.AddPair(ours, Add(prefix + "icu_ucnv", IcuConverter, text, direction), 1.0);
   reporter.AddPair(ours, Add(prefix + "iconv", Iconv, text, direction), 2.0);
+#endif
   for (const SimdutfReference& simdutf : SimdutfReferences()) {
     const simdutf::implementation& implementation = *simdutf.implementation;
     reporter.AddPair(ours, Add(prefix + simdutf.label, [&text, direction, &implementation](benchmark::State& state) {

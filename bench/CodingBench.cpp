@@ -13,15 +13,17 @@
 // writes into one fixed block. DecodeBase64 returns a new block each time;
 // the decoding references are measured both into one reused block and into
 // a new block per call. simdutf runs in each implementation of
-// SimdutfReference.h. Every reference's block comes from the library's
+// SimdutfReference.h; OpenSSL is the native build's only
+// (QV_SYSTEM_REFERENCES). Every reference's block comes from the library's
 // allocator (QvBlock.h), as ours do. After the run a summary prints
 // reference median / our median per pair. Measure in an optimized build (the native preset) with
 // --benchmark_repetitions=10.
 #include <benchmark/benchmark.h>
+#if QV_SYSTEM_REFERENCES
 #include <openssl/evp.h>
+#endif
 
 #include <functional>
-#include <initializer_list>
 #include <iostream>
 #include <random>
 #include <utility>
@@ -56,21 +58,22 @@ void OursEncodeBase64(benchmark::State& state, const CodingInput& in) {
   Measured(state, in.raw.size());
 }
 
-void OpenSslEncodeBase64(benchmark::State& state, const CodingInput& in) {
-  QvBlock<unsigned char> out(in.base64Flat.size() + 1);
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(EVP_EncodeBlock(out.data(), in.raw.data(), static_cast<int>(in.raw.size())));
-    benchmark::ClobberMemory();
-  }
-  Measured(state, in.raw.size());
-}
-
 void OursDecodeBase64(benchmark::State& state, const CodingInput& in) {
   for (auto _ : state) {
     uint32_t count = 0;
     uint8_t* block = ContentCoding::DecodeBase64(in.base64.data(), in.base64.size(), &count);
     benchmark::DoNotOptimize(block);
     QvFree(block);
+  }
+  Measured(state, in.raw.size());
+}
+
+#if QV_SYSTEM_REFERENCES
+void OpenSslEncodeBase64(benchmark::State& state, const CodingInput& in) {
+  QvBlock<unsigned char> out(in.base64Flat.size() + 1);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(EVP_EncodeBlock(out.data(), in.raw.data(), static_cast<int>(in.raw.size())));
+    benchmark::ClobberMemory();
   }
   Measured(state, in.raw.size());
 }
@@ -103,6 +106,7 @@ void OpenSslDecodeBase64NewBlock(benchmark::State& state, const CodingInput& in)
   }
   Measured(state, in.raw.size());
 }
+#endif  // QV_SYSTEM_REFERENCES
 
 void SimdutfEncodeBase64(benchmark::State& state, const CodingInput& in, const simdutf::implementation& simdutf) {
   QvBlock<char> out(simdutf.base64_length_from_binary(in.raw.size()));
@@ -193,26 +197,24 @@ void Register(const std::string& name, Benchmark run, const CodingInput& in) {
       ->Unit(benchmark::kMillisecond);
 }
 
-// Registers ours and its references; the summary compares ours with each.
-void RegisterComparison(RatioReporter& reporter, const CodingInput& in, const char* operation, Benchmark ours,
-                        std::initializer_list<std::pair<const char*, Benchmark>> references, double bar) {
-  const std::string oursName = BenchmarkName(in, operation, "ours");
-  Register(oursName, ours, in);
-  for (const auto& [label, reference] : references) {
-    const std::string referenceName = BenchmarkName(in, operation, label);
-    Register(referenceName, reference, in);
-    reporter.AddPair(oursName, referenceName, bar);
-  }
+// Registers ours for an operation; RegisterAgainst then adds the references
+// the summary compares it with.
+void RegisterOurs(const CodingInput& in, const char* operation, Benchmark ours) {
+  Register(BenchmarkName(in, operation, "ours"), std::move(ours), in);
 }
 
-// Registers each simdutf implementation's form of a measurement against
-// ours (registered already by RegisterComparison).
+void RegisterAgainst(RatioReporter& reporter, const CodingInput& in, const char* operation, const std::string& label,
+                     Benchmark reference, double bar) {
+  const std::string referenceName = BenchmarkName(in, operation, label.c_str());
+  Register(referenceName, std::move(reference), in);
+  reporter.AddPair(BenchmarkName(in, operation, "ours"), referenceName, bar);
+}
+
+// Each simdutf implementation's form of a measurement against ours.
 void RegisterAgainstSimdutf(RatioReporter& reporter, const CodingInput& in, const char* operation,
                             SimdutfBenchmark run, const char* suffix, double bar) {
   for (const SimdutfReference& simdutf : SimdutfReferences()) {
-    const std::string referenceName = BenchmarkName(in, operation, (simdutf.label + suffix).c_str());
-    Register(referenceName, WithSimdutf(run, *simdutf.implementation), in);
-    reporter.AddPair(BenchmarkName(in, operation, "ours"), referenceName, bar);
+    RegisterAgainst(reporter, in, operation, simdutf.label + suffix, WithSimdutf(run, *simdutf.implementation), bar);
   }
 }
 
@@ -246,16 +248,22 @@ int main(int argc, char** argv) {
   RatioReporter reporter;
   for (const CodingInput& in : inputs) {
     const double qpBar = in.label.rfind("english", 0) == 0 ? 3.0 : 1.5;
-    RegisterComparison(reporter, in, "EncodeBase64", OursEncodeBase64, {{"openssl", OpenSslEncodeBase64}}, 1.0);
+    RegisterOurs(in, "EncodeBase64", OursEncodeBase64);
+#if QV_SYSTEM_REFERENCES
+    RegisterAgainst(reporter, in, "EncodeBase64", "openssl", OpenSslEncodeBase64, 1.0);
+#endif
     RegisterAgainstSimdutf(reporter, in, "EncodeBase64", SimdutfEncodeBase64, "", 0.8);
-    RegisterComparison(reporter, in, "DecodeBase64", OursDecodeBase64,
-                       {{"openssl", OpenSslDecodeBase64}, {"openssl-new-block", OpenSslDecodeBase64NewBlock}}, 1.0);
+    RegisterOurs(in, "DecodeBase64", OursDecodeBase64);
+#if QV_SYSTEM_REFERENCES
+    RegisterAgainst(reporter, in, "DecodeBase64", "openssl", OpenSslDecodeBase64, 1.0);
+    RegisterAgainst(reporter, in, "DecodeBase64", "openssl-new-block", OpenSslDecodeBase64NewBlock, 1.0);
+#endif
     RegisterAgainstSimdutf(reporter, in, "DecodeBase64", SimdutfDecodeBase64, "", 1.0);
     RegisterAgainstSimdutf(reporter, in, "DecodeBase64", SimdutfDecodeBase64NewBlock, "-new-block", 1.0);
-    RegisterComparison(reporter, in, "EncodeQuotedPrintable", EncodeQuotedPrintable<ContentCoding>,
-                       {{"reference", EncodeQuotedPrintable<ReferenceCoding>}}, qpBar);
-    RegisterComparison(reporter, in, "DecodeQuotedPrintable", DecodeQuotedPrintable<ContentCoding>,
-                       {{"reference", DecodeQuotedPrintable<ReferenceCoding>}}, qpBar);
+    RegisterOurs(in, "EncodeQuotedPrintable", EncodeQuotedPrintable<ContentCoding>);
+    RegisterAgainst(reporter, in, "EncodeQuotedPrintable", "reference", EncodeQuotedPrintable<ReferenceCoding>, qpBar);
+    RegisterOurs(in, "DecodeQuotedPrintable", DecodeQuotedPrintable<ContentCoding>);
+    RegisterAgainst(reporter, in, "DecodeQuotedPrintable", "reference", DecodeQuotedPrintable<ReferenceCoding>, qpBar);
   }
   return reporter.RunAndSummarize();
 }

@@ -1,13 +1,12 @@
 #include "CodingInput.h"
 
-#include <openssl/evp.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "ReferenceCoding.h"
+#include "SimdutfReference.h"
 #include "coding/ContentCoding.h"
 #include "core/Memory.h"
 #include "core/StringBuffer.h"
@@ -45,14 +44,13 @@ CodingInput MakeCodingInput(std::string label, std::vector<uint8_t> raw) {
   StringBuffer ours;
   Require(coding.EncodeBase64(in.raw.data(), in.raw.size(), ours), in.label, "EncodeBase64 refused");
   in.base64 = Text(ours);
-  in.base64Flat.resize(4 * ((in.raw.size() + 2) / 3) + 1);
-  const int flat = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(in.base64Flat.data()), in.raw.data(),
-                                   static_cast<int>(in.raw.size()));
-  in.base64Flat.resize(static_cast<size_t>(flat));
+  in.base64Flat.resize(simdutf::base64_length_from_binary(in.raw.size()));
+  in.base64Flat.resize(simdutf::binary_to_base64(reinterpret_cast<const char*>(in.raw.data()), in.raw.size(),
+                                                 in.base64Flat.data()));
   std::string unbroken = in.base64;
   unbroken.erase(std::remove_if(unbroken.begin(), unbroken.end(), [](char c) { return c == '\r' || c == '\n'; }),
                  unbroken.end());
-  Require(unbroken == in.base64Flat, in.label, "Base64 differs from EVP_EncodeBlock's");
+  Require(unbroken == in.base64Flat, in.label, "Base64 differs from simdutf's");
 
   uint32_t count = 0;
   uint8_t* decoded = ContentCoding::DecodeBase64(in.base64.data(), in.base64.size(), &count);

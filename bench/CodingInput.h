@@ -11,7 +11,7 @@ struct CodingInput {
   std::string label;            // "random/1MiB", "english/64MiB", ...
   std::vector<uint8_t> raw;
   std::string base64;           // ContentCoding's form: line length 72, CR LF
-  std::string base64Flat;       // EVP_EncodeBlock's form: the same characters, no line breaks
+  std::string base64Flat;       // the same characters, no line breaks (simdutf's and EVP_EncodeBlock's form)
   std::string quotedPrintable;  // ContentCoding's form, line length 72
 };
 

@@ -4,9 +4,12 @@
 
 namespace {
 
+// The best one is named as such unless it is the fallback, so that the
+// fallback's name is the same in every build.
 std::vector<SimdutfReference> FindReferences() {
   const simdutf::implementation* best = simdutf::get_available_implementations().detect_best_supported();
-  std::vector<SimdutfReference> references = {{"simdutf_best_" + best->name(), best}};
+  std::vector<SimdutfReference> references;
+  if (best->name() != "fallback") references.push_back({"simdutf_best_" + best->name(), best});
   for (const char* name : {"haswell", "fallback"}) {
     const simdutf::implementation* implementation = simdutf::get_available_implementations()[name];
     const bool listed = std::any_of(references.begin(), references.end(),

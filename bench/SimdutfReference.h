@@ -1,6 +1,7 @@
 // The simdutf implementations the benchmarks measure against: the one it
 // picks for this CPU ("best"), its AVX2 one (haswell) and its portable one
-// (fallback), each once, when this CPU runs it. The fallback is the one
+// (fallback), each once, when this CPU runs it (the best one is named
+// "simdutf_best_<name>" unless it is the fallback). The fallback is the one
 // simdutf has in a 32-bit build, so its ratios compare across the native
 // and the Windows builds.
 #pragma once
