@@ -8,7 +8,8 @@ QV_PACKAGES=(
   g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix mingw-w64-tools
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
   libsqlite3-dev libbz2-dev googletest libgtest-dev libbenchmark-dev
-  libssl-dev libicu-dev locales python3
+  libssl-dev libicu-dev locales python3 xz-utils
+  time hyperfine icu-devtools
   chromium curl
   libz-mingw-w64-dev xvfb xauth fonts-dejavu-core
   msitools wixl zip unzip
