@@ -17,9 +17,10 @@
 //   the fast path)                                vs the bare bzip2 decompression of
 //                                                    its payload                          (bar 0.5)
 // ICU converts with ucnv_toUChars/ucnv_fromUChars into a block allocated
-// once; ours appends to a DataBuffer cleared (not freed) between
-// iterations; iconv and simdutf convert into a block allocated once. The
-// references' blocks come from the library's allocator (QvBlock.h). After the run a
+// once; ours appends to a DataBuffer grown by one conversion before the
+// timing and cleared (not freed) between iterations; iconv and simdutf
+// convert into a block allocated once. The references' blocks come from the
+// library's allocator and are touched before the timing (QvBlock.h). After the run a
 // summary prints, per pair, reference median / our median against its bar;
 // each conversion's "ours" line appears twice there, against ICU first and
 // iconv second.
@@ -90,8 +91,11 @@ void Measured(benchmark::State& state, size_t bytes) {
 
 // --- ours ---------------------------------------------------------------
 
+// The references' blocks are made and touched before the timing (QvBlock.h):
+// ours is grown by one conversion before it too.
 void OursDecode(benchmark::State& state, const Sample& s) {
   DataBuffer out;
+  DecodeTableCodePage(s.codePage, s.bytes.data(), static_cast<uint32_t>(s.bytes.size()), out);
   for (auto _ : state) {
     out.Clear();
     benchmark::DoNotOptimize(DecodeTableCodePage(s.codePage, s.bytes.data(), static_cast<uint32_t>(s.bytes.size()), out));
@@ -101,6 +105,7 @@ void OursDecode(benchmark::State& state, const Sample& s) {
 
 void OursEncode(benchmark::State& state, const Sample& s) {
   DataBuffer out;
+  EncodeTableCodePage(s.codePage, s.units.data(), static_cast<uint32_t>(s.units.size()), out);
   for (auto _ : state) {
     out.Clear();
     benchmark::DoNotOptimize(EncodeTableCodePage(s.codePage, s.units.data(), static_cast<uint32_t>(s.units.size()), out));

@@ -100,7 +100,7 @@ void OpenSslDecodeBase64(benchmark::State& state, const CodingInput& in) {
 // arrives as fresh pages, which cost a fault each on first touch.
 void OpenSslDecodeBase64NewBlock(benchmark::State& state, const CodingInput& in) {
   for (auto _ : state) {
-    QvBlock<unsigned char> out(EvpDecodedSize(in));
+    QvBlock<unsigned char> out(EvpDecodedSize(in), QvBlock<unsigned char>::kFresh);
     benchmark::DoNotOptimize(EvpDecode(in, out.data()));
     benchmark::ClobberMemory();
   }
@@ -145,7 +145,7 @@ void SimdutfDecodeBase64(benchmark::State& state, const CodingInput& in, const s
 void SimdutfDecodeBase64NewBlock(benchmark::State& state, const CodingInput& in,
                                  const simdutf::implementation& simdutf) {
   for (auto _ : state) {
-    QvBlock<char> out(SimdutfDecodedSize(in, simdutf));
+    QvBlock<char> out(SimdutfDecodedSize(in, simdutf), QvBlock<char>::kFresh);
     if (!SimdutfDecode(in, simdutf, out)) {
       state.SkipWithError("simdutf did not decode the text");
       break;
