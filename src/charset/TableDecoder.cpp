@@ -359,12 +359,19 @@ bool TableDecoder::Decode(const uint8_t* bytes, uint32_t length, DataBuffer& out
 }
 
 // Walks the characters as DecodeDoubleByteReference does: the shortest key
-// that the table has, else the byte alone.
+// that the table has, else the byte alone. A table with the fast path has
+// every 2-byte key in the pairs array and no longer key, so one load per
+// character answers what the hash probes would (a walk of probes costs
+// several times the conversion of the same bytes).
 uint32_t TableDecoder::SettledLength(const uint8_t* bytes, uint32_t length) const {
   if (lookup_) return length;
   constexpr uint32_t kLongestKey = 4;
-  uint8_t value[HashConvert::kMaxLength];
   uint32_t i = 0;
+  if (fast_) {
+    while (length - i >= kLongestKey) i += pairs_[bytes[i] << 8 | bytes[i + 1]] != 0 ? 2 : 1;
+    return i;
+  }
+  uint8_t value[HashConvert::kMaxLength];
   while (length - i >= kLongestKey) {
     uint32_t keyLength = 2;
     while (keyLength <= kLongestKey && table_->Lookup(bytes + i, keyLength, value, nullptr) == 0) ++keyLength;
