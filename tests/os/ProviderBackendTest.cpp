@@ -19,6 +19,7 @@ namespace {
 
 using qv::os::posix::ParseProviderDefinitions;
 using qv::os::posix::ProviderDefinition;
+using qv::os::posix::ProviderSet;
 
 TEST(ProviderDefinitions, ParsesProvidersWithTheirAlgorithmsAndSettings) {
   const std::string text =
@@ -32,11 +33,11 @@ TEST(ProviderDefinitions, ParsesProvidersWithTheirAlgorithmsAndSettings) {
       "store Cards2\n"
       "enumeration fails\n"
       "parameters fail\n";
-  std::vector<ProviderDefinition> providers;
+  ProviderSet providers;
   std::string error;
   ASSERT_TRUE(ParseProviderDefinitions(text, providers, error)) << error;
-  ASSERT_EQ(providers.size(), 2u);
-  const ProviderDefinition& first = providers[0];
+  ASSERT_EQ(providers.Providers().size(), 2u);
+  const ProviderDefinition& first = providers.Providers()[0];
   EXPECT_EQ(first.name, "First Provider");
   EXPECT_EQ(first.type, 1u);
   EXPECT_EQ(first.store, "RSA");
@@ -48,7 +49,7 @@ TEST(ProviderDefinitions, ParsesProvidersWithTheirAlgorithmsAndSettings) {
   EXPECT_EQ(first.algorithms[0].name, "RC2");
   EXPECT_EQ(first.algorithms[2].id, 0xC00Au);
   EXPECT_EQ(first.algorithms[2].name, "SCH MASTER HASH");
-  const ProviderDefinition& second = providers[1];
+  const ProviderDefinition& second = providers.Providers()[1];
   EXPECT_EQ(second.name, "Second (with spaces)");
   EXPECT_EQ(second.type, 4000000000u);
   EXPECT_EQ(second.store, "Cards2");
@@ -57,7 +58,7 @@ TEST(ProviderDefinitions, ParsesProvidersWithTheirAlgorithmsAndSettings) {
   EXPECT_TRUE(second.algorithms.empty());
 
   EXPECT_TRUE(ParseProviderDefinitions("# nothing\n\n", providers, error));
-  EXPECT_TRUE(providers.empty()) << "a machine without providers";
+  EXPECT_TRUE(providers.Providers().empty()) << "a machine without providers";
 }
 
 TEST(ProviderDefinitions, RejectsAStatementWithItsLineNumber) {
@@ -81,13 +82,13 @@ TEST(ProviderDefinitions, RejectsAStatementWithItsLineNumber) {
       {"provider 1 P\nalgorithms 1 2 X\n", "line 2: unknown statement \"algorithms 1 2 X\""},
   };
   for (const auto& c : cases) {
-    std::vector<ProviderDefinition> providers;
+    ProviderSet providers;
     std::string error;
     EXPECT_FALSE(ParseProviderDefinitions(c.text, providers, error)) << c.text;
     EXPECT_EQ(error, c.error) << c.text;
-    EXPECT_TRUE(providers.empty()) << c.text;
+    EXPECT_TRUE(providers.Providers().empty()) << c.text;
   }
-  std::vector<ProviderDefinition> providers;
+  ProviderSet providers;
   std::string error;
   EXPECT_TRUE(ParseProviderDefinitions("provider 1 P\nalgorithm 6602 40 ABCDEFGHIJKLMNOPQRS\n", providers, error))
       << "19 bytes fit the record with their NUL";

@@ -11,12 +11,20 @@
 // there, PP_NAME answers the provider name in the letter case the context
 // was acquired with.
 //
+// The providers do not depend on the key-container store: the user's
+// default container (asked for by a null or empty name) opens even when
+// the store cannot say whether it exists (a file that is not a store) or
+// cannot record that it was made (a full disk, a read-only home), so that
+// the provider still answers its parameters. Everything else that needs
+// the store (a named container, deleting one, listing them) fails with the
+// store's error.
+//
 // A handle is the address of its context, kept in a set of the live ones so
 // that a stale or foreign handle is refused (ERROR_INVALID_HANDLE) rather
-// than followed. Each context keeps its own copy of its provider's
-// definition, and its own enumeration positions: an algorithm enumeration
-// walks the definition, a container enumeration a list of the store's names
-// taken at its first item.
+// than followed. Each context holds the definitions it was opened from (so
+// they outlive a change of the definitions file), and its own enumeration
+// positions: an algorithm enumeration walks the definition, a container
+// enumeration a list of the store's names taken at its first item.
 #include "os/CryptoProviders.h"
 
 #include <pwd.h>
@@ -24,6 +32,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -46,7 +55,9 @@ constexpr uint32_t kKnownFlags = kNewKeyset | kDeleteKeyset | kMachineKeyset;
 constexpr uint32_t kAlgorithmRecordSize = 32;
 
 struct Context {
-  ProviderDefinition provider;
+  std::shared_ptr<const posix::ProviderSet> definitions;
+  const ProviderDefinition* provider = nullptr;  // in `definitions`
+  std::string providerName;                      // as the context was asked for
   ContainerPlace place;
   std::string container;
   size_t nextAlgorithm = 0;
@@ -68,15 +79,6 @@ bool Fail(uint32_t code) {
   return false;
 }
 
-bool SameNameIgnoringCase(const char* a, const std::string& b) {
-  if (std::strlen(a) != b.size()) return false;
-  for (size_t i = 0; i < b.size(); ++i) {
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
 std::string UserName() {
   const char* user = std::getenv("USER");
   if (user != nullptr && *user != 0) return user;
@@ -89,22 +91,31 @@ std::string UserName() {
   return std::to_string(geteuid());
 }
 
-// Opens, creates or deletes the container as the flags ask; false (with
-// the last error set) when the step fails.
-bool ReachContainer(const ContainerPlace& place, const std::string& name, uint32_t flags) {
+enum class Reached {
+  kYes,
+  kRefused,      // the container's state forbids the step (the last error says how)
+  kStoreFailed,  // the store could not answer (the last error is its error)
+};
+
+// Opens, creates or deletes the container as the flags ask.
+Reached ReachContainer(const ContainerPlace& place, const std::string& name, uint32_t flags) {
+  bool done = false;
+  uint32_t refusal = kNteBadKeyset;
+  bool answered = false;
   if (flags & kDeleteKeyset) {
-    bool removed = false;
-    if (!posix::DeleteKeyContainer(place, name, removed)) return false;
-    return removed || Fail(kNteBadKeyset);
+    answered = posix::DeleteKeyContainer(place, name, done);
+  } else if (flags & kNewKeyset) {
+    answered = posix::CreateKeyContainer(place, name, done);
+    refusal = kNteExists;
+  } else {
+    answered = posix::KeyContainerExists(place, name, done);
   }
-  if (flags & kNewKeyset) {
-    bool created = false;
-    if (!posix::CreateKeyContainer(place, name, created)) return false;
-    return created || Fail(kNteExists);
+  if (!answered) return Reached::kStoreFailed;
+  if (!done) {
+    Fail(refusal);
+    return Reached::kRefused;
   }
-  bool exists = false;
-  if (!posix::KeyContainerExists(place, name, exists)) return false;
-  return exists || Fail(kNteBadKeyset);
+  return Reached::kYes;
 }
 
 // Copies NUL-terminated text out as a parameter answer.
@@ -123,12 +134,12 @@ void PutLittleEndian(uint8_t* at, uint32_t value) {
 }
 
 bool AnswerAlgorithm(Context& context, uint8_t* buffer, uint32_t& length) {
-  if (context.nextAlgorithm >= context.provider.algorithms.size()) return Fail(kErrorNoMoreItems);
+  if (context.nextAlgorithm >= context.provider->algorithms.size()) return Fail(kErrorNoMoreItems);
   const bool fits = buffer != nullptr && length >= kAlgorithmRecordSize;
   length = kAlgorithmRecordSize;
   if (buffer == nullptr) return true;
   if (!fits) return Fail(kErrorMoreData);
-  const posix::AlgorithmDefinition& algorithm = context.provider.algorithms[context.nextAlgorithm++];
+  const posix::AlgorithmDefinition& algorithm = context.provider->algorithms[context.nextAlgorithm++];
   std::memset(buffer, 0, kAlgorithmRecordSize);
   PutLittleEndian(buffer, algorithm.id);
   PutLittleEndian(buffer + 4, algorithm.bits);
@@ -156,23 +167,24 @@ bool AcquireProviderContext(ProviderHandle& handle, const char* container, const
   handle = 0;
   if ((flags & ~kKnownFlags) != 0) return Fail(kNteBadFlags);
   if (provider == nullptr) return Fail(kNteKeysetNotDef);  // no default provider is defined here
-  const std::vector<ProviderDefinition> definitions = posix::CurrentProviderDefinitions();
-  const ProviderDefinition* found = nullptr;
-  for (const ProviderDefinition& definition : definitions) {
-    if (SameNameIgnoringCase(provider, definition.name)) found = &definition;
-  }
+  std::shared_ptr<const posix::ProviderSet> definitions = posix::CurrentProviderDefinitions();
+  const ProviderDefinition* found = definitions->Find(provider);
   if (found == nullptr) return Fail(kNteKeysetNotDef);
   if (type != found->type) return Fail(kNteProvTypeNoMatch);
 
-  const std::string name = (container == nullptr || *container == 0) ? UserName() : container;
+  const bool defaultContainer = container == nullptr || *container == 0;
+  const std::string name = defaultContainer ? UserName() : container;
   if (name.size() > kMaxContainerName) return Fail(kNteBadKeysetParam);
   const ContainerPlace place{found->store, (flags & kMachineKeyset) != 0};
-  if (!ReachContainer(place, name, flags)) return false;
+  const Reached reached = ReachContainer(place, name, flags);
+  const bool withoutTheStore = reached == Reached::kStoreFailed && defaultContainer && (flags & kDeleteKeyset) == 0;
+  if (reached != Reached::kYes && !withoutTheStore) return false;
   if (flags & kDeleteKeyset) return true;
 
   Context* context = new Context();
-  context->provider = *found;
-  context->provider.name = provider;  // PP_NAME answers the name as it was asked for
+  context->definitions = std::move(definitions);
+  context->provider = found;
+  context->providerName = provider;  // PP_NAME answers the name as it was asked for
   context->place = place;
   context->container = name;
   {
@@ -187,19 +199,19 @@ bool GetProviderParameter(ProviderHandle handle, uint32_t parameter, uint8_t* bu
                           uint32_t& length, uint32_t flags) {
   Context* context = LiveContext(handle);
   if (context == nullptr) return Fail(kErrorInvalidHandle);
-  if (context->provider.parametersFail) return Fail(kErrorInvalidParameter);
+  if (context->provider->parametersFail) return Fail(kErrorInvalidParameter);
   const bool first = (flags & kFirstItem) != 0;
   switch (parameter) {
     case kParamName:
-      return AnswerText(context->provider.name, buffer, length);
+      return AnswerText(context->providerName, buffer, length);
     case kParamContainer:
       return AnswerText(context->container, buffer, length);
     case kParamEnumAlgorithms:
-      if (context->provider.enumerationFails) return Fail(kErrorNoMoreItems);
+      if (context->provider->enumerationFails) return Fail(kErrorNoMoreItems);
       if (first) context->nextAlgorithm = 0;
       return AnswerAlgorithm(*context, buffer, length);
     case kParamEnumContainers:
-      if (context->provider.enumerationFails) return Fail(kErrorNoMoreItems);
+      if (context->provider->enumerationFails) return Fail(kErrorNoMoreItems);
       return AnswerContainer(*context, buffer, length, first);
     default:
       return Fail(kNteBadType);

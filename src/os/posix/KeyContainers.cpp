@@ -36,7 +36,14 @@ bool HasContainer(RegistryKey key, const std::string& name, bool& exists) {
   return exists || error == kErrorFileNotFound || Failed(error);
 }
 
-char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+// A byte of a name as the order compares it: ASCII letters as upper case,
+// and every byte as unsigned, so that bytes from 0x80 on (the letters of
+// the ANSI code pages, UTF-8 sequences) come after ASCII, as in the
+// store's key order and Windows'.
+unsigned char UpperAscii(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return (byte >= 'a' && byte <= 'z') ? static_cast<unsigned char>(byte - 'a' + 'A') : byte;
+}
 
 bool RegistryOrder(const std::string& a, const std::string& b) {
   return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),

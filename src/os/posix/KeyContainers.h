@@ -28,8 +28,8 @@ bool KeyContainerExists(const ContainerPlace& place, const std::string& name, bo
 bool CreateKeyContainer(const ContainerPlace& place, const std::string& name, bool& created);
 // Removes the container; `removed` is false when there was none.
 bool DeleteKeyContainer(const ContainerPlace& place, const std::string& name, bool& removed);
-// The container names of the place, ordered as the registry orders names
-// (ignoring ASCII letter case).
+// The container names of the place, ordered as the registry orders names:
+// ignoring ASCII letter case, bytes compared as unsigned.
 bool ListKeyContainers(const ContainerPlace& place, std::vector<std::string>& names);
 
 }  // namespace qv::os::posix

@@ -1,9 +1,18 @@
 #include "os/posix/ProviderDefinitions.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <cstring>
+#include <mutex>
+#include <optional>
+#include <set>
 #include <sstream>
+#include <utility>
 
 namespace qv::os::posix {
 
@@ -73,8 +82,8 @@ ProviderDefinition Dss(const char* name, uint32_t type) {
   return provider;
 }
 
-std::vector<ProviderDefinition> MakeBuiltins() {
-  return {
+ProviderSet MakeBuiltins() {
+  return ProviderSet({
       Rsa("Microsoft Base Cryptographic Provider v1.0", 1, BaseAlgorithms()),
       Dss("Microsoft Base DSS and Diffie-Hellman Cryptographic Provider", 13),
       Dss("Microsoft Base DSS Cryptographic Provider", 3),
@@ -85,7 +94,7 @@ std::vector<ProviderDefinition> MakeBuiltins() {
       Rsa("Microsoft Enhanced RSA and AES Cryptographic Provider (Prototype)", 24, AesAlgorithms()),
       Rsa("Microsoft RSA SChannel Cryptographic Provider", 12, SchannelAlgorithms()),
       Rsa("Microsoft Strong Cryptographic Provider", 1, EnhancedAlgorithms()),
-  };
+  });
 }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
@@ -124,13 +133,12 @@ bool ParseNumber(const std::string& text, int base, uint32_t& value) {
   return true;
 }
 
-bool SameNameIgnoringCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
+std::string LowerAscii(const std::string& name) {
+  std::string lower = name;
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
-  return true;
+  return lower;
 }
 
 bool IsStoreName(const std::string& name) {
@@ -143,23 +151,20 @@ bool IsStoreName(const std::string& name) {
 }
 
 // One statement; an empty `why` when it was accepted.
-std::string ParseStatement(std::string rest, std::vector<ProviderDefinition>& providers) {
+std::string ParseStatement(std::string rest, ProviderSet& providers) {
   const std::string keyword = NextWord(rest);
   if (keyword == "provider") {
     uint32_t type = 0;
     if (!ParseNumber(NextWord(rest), 10, type) || type == 0) return "the provider type is not a number from 1";
     if (rest.empty()) return "the provider has no name";
-    for (const ProviderDefinition& other : providers) {
-      if (SameNameIgnoringCase(other.name, rest)) return "the provider \"" + rest + "\" is defined twice";
-    }
     ProviderDefinition provider;
     provider.name = rest;
     provider.type = type;
-    providers.push_back(std::move(provider));
+    if (!providers.Add(std::move(provider))) return "the provider \"" + rest + "\" is defined twice";
     return "";
   }
-  if (providers.empty()) return "\"" + keyword + "\" comes before the first provider";
-  ProviderDefinition& provider = providers.back();
+  if (providers.Providers().empty()) return "\"" + keyword + "\" comes before the first provider";
+  ProviderDefinition& provider = providers.Last();
   if (keyword == "algorithm") {
     AlgorithmDefinition algorithm;
     const std::string id = NextWord(rest);
@@ -186,16 +191,149 @@ std::string ParseStatement(std::string rest, std::vector<ProviderDefinition>& pr
   return "unknown statement \"" + keyword + (rest.empty() ? "" : " " + rest) + "\"";
 }
 
+// What identifies one version of a file: the same device, inode, size and
+// modification time are taken for the same contents.
+struct FileVersion {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  timespec modified{};
+
+  explicit FileVersion(const struct stat& status)
+      : device(status.st_dev), inode(status.st_ino), size(status.st_size), modified(status.st_mtim) {}
+  bool operator==(const FileVersion& other) const {
+    return device == other.device && inode == other.inode && size == other.size &&
+           modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec;
+  }
+};
+
+constexpr char kTooLarge[] = "it is larger than 1 MiB (1048576 bytes)";
+static_assert(kMaxDefinitionsFileSize == 1048576);
+
+// Why a file of this status cannot be definitions; empty when it can be.
+std::string RefusalOf(const struct stat& status) {
+  if (S_ISDIR(status.st_mode)) return "it is a directory, not a regular file";
+  if (!S_ISREG(status.st_mode)) return "it is not a regular file";
+  if (static_cast<uint64_t>(status.st_size) > kMaxDefinitionsFileSize) return kTooLarge;
+  return "";
+}
+
+std::string CannotBeRead(int error) { return std::string("the file cannot be read: ") + std::strerror(error); }
+
+class ScopedDescriptor {
+ public:
+  explicit ScopedDescriptor(int fd) : fd_(fd) {}
+  ~ScopedDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  ScopedDescriptor(const ScopedDescriptor&) = delete;
+  ScopedDescriptor& operator=(const ScopedDescriptor&) = delete;
+  int Get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// Reads the whole file, checking again through the open descriptor that it
+// is a regular file within the size limit. O_NONBLOCK: should the path
+// have become a FIFO since it was looked at, the open does not wait for a
+// writer (and the descriptor's status then refuses it). Answers why the
+// file cannot be used, empty when `text` holds it; `version` is the
+// version that was opened.
+std::string ReadDefinitionsFile(const char* path, std::string& text, std::optional<FileVersion>& version) {
+  const ScopedDescriptor file(::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (file.Get() < 0) return CannotBeRead(errno);
+  struct stat status {};
+  if (::fstat(file.Get(), &status) != 0) return CannotBeRead(errno);
+  version.emplace(status);
+  const std::string refusal = RefusalOf(status);
+  if (!refusal.empty()) return refusal;
+  // The size may have changed since the fstat: read one byte past the limit
+  // to see whether the file has grown beyond it.
+  text.resize(kMaxDefinitionsFileSize + 1);
+  size_t filled = 0;
+  while (filled < text.size()) {
+    const ssize_t got = ::read(file.Get(), text.data() + filled, text.size() - filled);
+    if (got == 0) break;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return CannotBeRead(errno);
+    }
+    filled += static_cast<size_t>(got);
+  }
+  if (filled > kMaxDefinitionsFileSize) return kTooLarge;
+  text.resize(filled);
+  return "";
+}
+
+// The definitions last read from a file, and the paths already complained
+// about, shared by every thread of the process.
+struct DefinitionsCache {
+  std::mutex lock;
+  std::string path;
+  std::optional<FileVersion> version;
+  std::shared_ptr<const ProviderSet> providers;
+  std::set<std::string> complained;
+
+  static DefinitionsCache& Instance() {
+    static DefinitionsCache cache;
+    return cache;
+  }
+
+  // The set for a file that cannot be used: empty, and one message per path.
+  std::shared_ptr<const ProviderSet> Refuse(const char* file, const std::string& why) {
+    if (complained.insert(file).second) {
+      std::fprintf(stderr, "quorvel: QUORVEL_CSP_DEFINITIONS=\"%s\": %s; no providers defined\n", file, why.c_str());
+    }
+    return std::make_shared<const ProviderSet>();
+  }
+
+  // Reads and parses the file, and keeps the result for its version; a
+  // file refused after it was opened is kept as refused the same way, so
+  // that it is not read again until it changes.
+  std::shared_ptr<const ProviderSet> Load(const char* file) {
+    std::string text;
+    std::optional<FileVersion> read;
+    std::string why = ReadDefinitionsFile(file, text, read);
+    auto loaded = std::make_shared<ProviderSet>();
+    if (why.empty()) ParseProviderDefinitions(text, *loaded, why);
+    std::shared_ptr<const ProviderSet> result = why.empty() ? std::move(loaded) : Refuse(file, why);
+    path = file;
+    version = read;
+    providers = result;
+    return result;
+  }
+};
+
 }  // namespace
 
-const std::vector<ProviderDefinition>& BuiltinProviderDefinitions() {
-  static const std::vector<ProviderDefinition> builtins = MakeBuiltins();
+ProviderSet::ProviderSet(std::vector<ProviderDefinition> providers) {
+  for (ProviderDefinition& provider : providers) Add(std::move(provider));
+}
+
+bool ProviderSet::Add(ProviderDefinition provider) {
+  if (!byName_.emplace(LowerAscii(provider.name), providers_.size()).second) return false;
+  providers_.push_back(std::move(provider));
+  return true;
+}
+
+const ProviderDefinition* ProviderSet::Find(const std::string& name) const {
+  const auto found = byName_.find(LowerAscii(name));
+  return found == byName_.end() ? nullptr : &providers_[found->second];
+}
+
+void ProviderSet::Clear() {
+  providers_.clear();
+  byName_.clear();
+}
+
+const ProviderSet& BuiltinProviderDefinitions() {
+  static const ProviderSet builtins = MakeBuiltins();
   return builtins;
 }
 
-bool ParseProviderDefinitions(const std::string& text, std::vector<ProviderDefinition>& providers,
-                              std::string& error) {
-  providers.clear();
+bool ParseProviderDefinitions(const std::string& text, ProviderSet& providers, std::string& error) {
+  providers.Clear();
   std::istringstream lines(text);
   std::string line;
   for (int number = 1; std::getline(lines, line); ++number) {
@@ -204,29 +342,29 @@ bool ParseProviderDefinitions(const std::string& text, std::vector<ProviderDefin
     const std::string why = ParseStatement(statement, providers);
     if (!why.empty()) {
       error = "line " + std::to_string(number) + ": " + why;
-      providers.clear();
+      providers.Clear();
       return false;
     }
   }
   return true;
 }
 
-std::vector<ProviderDefinition> CurrentProviderDefinitions() {
-  const char* path = std::getenv("QUORVEL_CSP_DEFINITIONS");
-  if (path == nullptr) return BuiltinProviderDefinitions();
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  std::vector<ProviderDefinition> providers;
-  std::string error;
-  if (!file) {
-    error = "the file cannot be read";
-  } else if (ParseProviderDefinitions(text.str(), providers, error)) {
-    return providers;
+std::shared_ptr<const ProviderSet> CurrentProviderDefinitions() {
+  static const std::shared_ptr<const ProviderSet> builtins(&BuiltinProviderDefinitions(),
+                                                           [](const ProviderSet*) {});
+  const char* file = std::getenv("QUORVEL_CSP_DEFINITIONS");
+  if (file == nullptr) return builtins;
+  DefinitionsCache& cache = DefinitionsCache::Instance();
+  const std::lock_guard<std::mutex> hold(cache.lock);
+  // A look at the path first: what is not a regular file is never opened.
+  struct stat status {};
+  if (::stat(file, &status) != 0) return cache.Refuse(file, CannotBeRead(errno));
+  const std::string refusal = RefusalOf(status);
+  if (!refusal.empty()) return cache.Refuse(file, refusal);
+  if (cache.providers != nullptr && cache.path == file && cache.version == FileVersion(status)) {
+    return cache.providers;
   }
-  std::fprintf(stderr, "quorvel: QUORVEL_CSP_DEFINITIONS=\"%s\": %s; no providers defined\n", path,
-               error.c_str());
-  return {};
+  return cache.Load(file);
 }
 
 }  // namespace qv::os::posix

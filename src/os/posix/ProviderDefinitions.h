@@ -38,12 +38,22 @@
 //   algorithm 6602 128 RC2
 //   algorithm 8003 128 MD5
 //
-// A file that cannot be read or parsed yields no providers and one message
-// on stderr naming the file and, for a parse error, the line.
+// The file must be a regular file (a symbolic link to one will do) of at
+// most kMaxDefinitionsFileSize bytes (1 MiB); anything else (a directory,
+// a FIFO, a device such as /dev/zero) is refused without being opened for
+// reading, or read only up to that size. It is read and parsed once per
+// process and the result reused while its device, inode, size and
+// modification time stay the same; a change of any of them reads it again.
+// A file that cannot be used yields no providers and one message on stderr
+// naming the file and what is wrong with it (for a parse error, the line),
+// printed once per process and path.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace qv::os::posix {
@@ -64,18 +74,42 @@ struct ProviderDefinition {
 };
 
 inline constexpr size_t kMaxAlgorithmName = 19;
+inline constexpr size_t kMaxDefinitionsFileSize = size_t{1} << 20;
+
+// Provider definitions in their order, found by name ignoring ASCII letter
+// case through a hash index (a machine may define tens of thousands).
+class ProviderSet {
+ public:
+  ProviderSet() = default;
+  explicit ProviderSet(std::vector<ProviderDefinition> providers);
+
+  // Appends the provider; false, and nothing added, when a provider of the
+  // same name is defined already.
+  bool Add(ProviderDefinition provider);
+  // The provider of this name, or null.
+  const ProviderDefinition* Find(const std::string& name) const;
+  const std::vector<ProviderDefinition>& Providers() const { return providers_; }
+  // The provider added last; there must be one.
+  ProviderDefinition& Last() { return providers_.back(); }
+  void Clear();
+
+ private:
+  std::vector<ProviderDefinition> providers_;
+  std::unordered_map<std::string, size_t> byName_;  // lower-case name -> index
+};
 
 // The built-in definitions.
-const std::vector<ProviderDefinition>& BuiltinProviderDefinitions();
+const ProviderSet& BuiltinProviderDefinitions();
 
 // Parses a definitions file's text. False with `error` ("line N: why") on
 // the first statement it rejects; `providers` is then left empty.
-bool ParseProviderDefinitions(const std::string& text, std::vector<ProviderDefinition>& providers,
-                              std::string& error);
+bool ParseProviderDefinitions(const std::string& text, ProviderSet& providers, std::string& error);
 
-// The definitions in effect: the file QUORVEL_CSP_DEFINITIONS names, read
-// afresh at each call (so a program or test may point it elsewhere between
-// acquisitions), else the built-in ones.
-std::vector<ProviderDefinition> CurrentProviderDefinitions();
+// The definitions in effect: those of the file QUORVEL_CSP_DEFINITIONS
+// names (the variable is looked at on every call, so a program or test may
+// point it elsewhere between acquisitions), else the built-in ones. The set
+// stays valid for as long as the caller holds it, whatever happens to the
+// file meanwhile.
+std::shared_ptr<const ProviderSet> CurrentProviderDefinitions();
 
 }  // namespace qv::os::posix
