@@ -52,7 +52,10 @@ inline constexpr uint32_t kNteBadKeysetParam = 0x8009001F;
 // container must exist; with it, it must not, and is created. With
 // kMachineKeyset the machine's containers are used instead of the user's.
 // With kDeleteKeyset the container is removed and no context stays open
-// (`handle` is 0). True when `handle` is open and must be released.
+// (`handle` is 0). True when `handle` is open and must be released. POSIX:
+// the default container opens whenever its provider exists, even when the
+// store of key containers cannot be read or written (then only the
+// container operations fail, with the store's error).
 bool AcquireProviderContext(ProviderHandle& handle, const char* container, const char* provider,
                             uint32_t type, uint32_t flags);
 

@@ -108,8 +108,12 @@ class ProviderSandbox {
   void Define(const std::string& text) {
     const std::string leaf = "providers" + std::to_string(files_++) + ".txt";
     dir_.Write(leaf, text);
-    setenv("QUORVEL_CSP_DEFINITIONS", dir_.Name(leaf).c_str(), 1);
+    Use(dir_.Name(leaf));
   }
+  // Points the backend at whatever `path` names.
+  void Use(const std::string& path) { setenv("QUORVEL_CSP_DEFINITIONS", path.c_str(), 1); }
+  // A directory of the sandbox's own for files to point the backend at.
+  const ScratchDir& Dir() const { return dir_; }
 
  private:
   ScratchDir dir_;
