@@ -7,12 +7,14 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <mutex>
 #include <optional>
 #include <set>
 #include <sstream>
 #include <utility>
+
+#include "os/Os.h"
+#include "os/ScopedFile.h"
 
 namespace qv::os::posix {
 
@@ -218,21 +220,11 @@ std::string RefusalOf(const struct stat& status) {
   return "";
 }
 
-std::string CannotBeRead(int error) { return std::string("the file cannot be read: ") + std::strerror(error); }
-
-class ScopedDescriptor {
- public:
-  explicit ScopedDescriptor(int fd) : fd_(fd) {}
-  ~ScopedDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  ScopedDescriptor(const ScopedDescriptor&) = delete;
-  ScopedDescriptor& operator=(const ScopedDescriptor&) = delete;
-  int Get() const { return fd_; }
-
- private:
-  int fd_;
-};
+std::string CannotBeRead(int error) {
+  std::string text;
+  SystemMessageText(static_cast<uint32_t>(error), text);
+  return "the file cannot be read: " + text;
+}
 
 // Reads the whole file, checking again through the open descriptor that it
 // is a regular file within the size limit. O_NONBLOCK: should the path
@@ -241,10 +233,11 @@ class ScopedDescriptor {
 // file cannot be used, empty when `text` holds it; `version` is the
 // version that was opened.
 std::string ReadDefinitionsFile(const char* path, std::string& text, std::optional<FileVersion>& version) {
-  const ScopedDescriptor file(::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  if (file.Get() < 0) return CannotBeRead(errno);
+  const ScopedFile file(::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!file.IsOpen()) return CannotBeRead(errno);
+  const int fd = static_cast<int>(file.Get());
   struct stat status {};
-  if (::fstat(file.Get(), &status) != 0) return CannotBeRead(errno);
+  if (::fstat(fd, &status) != 0) return CannotBeRead(errno);
   version.emplace(status);
   const std::string refusal = RefusalOf(status);
   if (!refusal.empty()) return refusal;
@@ -253,7 +246,7 @@ std::string ReadDefinitionsFile(const char* path, std::string& text, std::option
   text.resize(kMaxDefinitionsFileSize + 1);
   size_t filled = 0;
   while (filled < text.size()) {
-    const ssize_t got = ::read(file.Get(), text.data() + filled, text.size() - filled);
+    const ssize_t got = ::read(fd, text.data() + filled, text.size() - filled);
     if (got == 0) break;
     if (got < 0) {
       if (errno == EINTR) continue;
