@@ -1,5 +1,5 @@
 // EncodingBase: a per-character converter between one encoding's bytes and
-// UTF-16 code units. It is the plain reference form of a conversion: the
+// UTF-16 text, one character at a time. It is the plain reference form of a conversion: the
 // routes that need speed have fast paths that must agree with it, and the
 // differential tests hold them to that.
 #pragma once
@@ -21,13 +21,17 @@ class EncodingBase {
   EncodingBase& operator=(const EncodingBase&) = delete;
   virtual ~EncodingBase() = default;
 
+  // A character's value, as both operations take it: one UTF-16 code unit
+  // (below 0x10000, a lone surrogate included), or a character from
+  // U+10000 to U+10FFFF, which UTF-16 writes as a surrogate pair.
+  //
   // Decodes one character from the `available` bytes at `bytes` (at least
-  // one) into *unit and returns the number of bytes it took, or kInvalid or
-  // kCutOff (then *unit is not set).
+  // one) into *value and returns the number of bytes it took, or kInvalid or
+  // kCutOff (then *value is not set).
   virtual int32_t DecodeChar(ConvertState& state, const uint8_t* bytes, uint32_t available,
-                             uint16_t* unit) const = 0;
+                             char32_t* value) const = 0;
 
-  // Appends the bytes of one UTF-16 code unit to `out` and returns their
-  // count.
-  virtual uint32_t EncodeUnit(ConvertState& state, uint16_t unit, DataBuffer& out) const = 0;
+  // Appends the bytes of one value (a unit, or the character a surrogate
+  // pair stands for) to `out` and returns their count.
+  virtual uint32_t EncodeUnit(ConvertState& state, char32_t value, DataBuffer& out) const = 0;
 };

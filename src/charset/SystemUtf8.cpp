@@ -1,16 +1,14 @@
 #include "charset/SystemUtf8.h"
 
+#include "charset/Surrogates.h"
+
+using namespace qv::utf16;
+
 namespace {
 
-constexpr char16_t kHighFirst = 0xD800;
-constexpr char16_t kLowFirst = 0xDC00;
-constexpr char16_t kLowLast = 0xDFFF;
 // Units that stand for a byte of a POSIX name that is not valid UTF-8.
 constexpr char16_t kEscapeFirst = 0xDC80;
 constexpr char16_t kEscapeLast = 0xDCFF;
-
-bool IsHigh(char16_t unit) { return unit >= kHighFirst && unit < kLowFirst; }
-bool IsLow(char16_t unit) { return unit >= kLowFirst && unit <= kLowLast; }
 
 void AppendCodePoint(uint32_t value, std::string& out) {
   if (value < 0x80) {
@@ -26,13 +24,12 @@ void AppendCodePoint(uint32_t value, std::string& out) {
 }
 
 void AppendUnits(uint32_t value, std::u16string& out) {
-  if (value < 0x10000) {
+  if (value < kFirstSupplementary) {
     out += static_cast<char16_t>(value);
     return;
   }
-  value -= 0x10000;
-  out += static_cast<char16_t>(kHighFirst + (value >> 10));
-  out += static_cast<char16_t>(kLowFirst + (value & 0x3FF));
+  out += HighSurrogateOf(value);
+  out += LowSurrogateOf(value);
 }
 
 // The length of the well-formed UTF-8 sequence at `at`, with its character
@@ -68,8 +65,8 @@ void SystemUtf8::FromUtf16(const char16_t* units, std::string& out) {
   out.clear();
   for (size_t i = 0; units[i] != 0; ++i) {
     const char16_t unit = units[i];
-    if (IsHigh(unit) && IsLow(units[i + 1])) {
-      AppendCodePoint(0x10000 + ((unit - kHighFirst) << 10) + (units[i + 1] - kLowFirst), out);
+    if (IsHighSurrogate(unit) && IsLowSurrogate(units[i + 1])) {
+      AppendCodePoint(JoinPair(unit, units[i + 1]), out);
       ++i;
     } else if (unit >= kEscapeFirst && unit <= kEscapeLast) {
       out += static_cast<char>(unit - kLowFirst);

@@ -1,31 +1,18 @@
 #include "charset/Utf32Converter.h"
 
+#include "charset/EncodingUtf8.h"
 #include "core/OutputCursor.h"
 
 namespace {
 
-constexpr uint32_t kFirstUnwritable = 0x200000;
+// The last character; values beyond it, which UTF-8 has no form for,
+// become U+FFFD.
+constexpr uint32_t kLastCharacter = 0x10FFFF;
+constexpr char32_t kReplacement = 0xFFFD;
 
 uint32_t ReadValue(const uint8_t* group, bool bigEndian) {
   if (bigEndian) return uint32_t{group[0]} << 24 | uint32_t{group[1]} << 16 | uint32_t{group[2]} << 8 | group[3];
   return uint32_t{group[3]} << 24 | uint32_t{group[2]} << 16 | uint32_t{group[1]} << 8 | group[0];
-}
-
-// The UTF-8 bytes of `value` at `out` (room for 4); returns their count.
-uint32_t WriteUtf8(uint32_t value, uint8_t* out) {
-  if (value >= kFirstUnwritable) value = 0xFFFD;
-  if (value < 0x80) {
-    out[0] = static_cast<uint8_t>(value);
-    return 1;
-  }
-  uint32_t count = value < 0x800 ? 2 : value < 0x10000 ? 3 : 4;
-  static constexpr uint8_t kLeadMarks[5] = {0, 0, 0xC0, 0xE0, 0xF0};
-  for (uint32_t i = count - 1; i > 0; --i) {
-    out[i] = static_cast<uint8_t>(0x80 | (value & 0x3F));
-    value >>= 6;
-  }
-  out[0] = static_cast<uint8_t>(kLeadMarks[count] | value);
-  return count;
 }
 
 // How many continuation bytes a lead byte announces.
@@ -75,8 +62,9 @@ void WriteValue(uint32_t value, bool bigEndian, uint8_t* out) {
 void Utf32Converter::ToUtf8(const uint8_t* bytes, uint32_t length, bool bigEndian, DataBuffer& out) {
   OutputCursor cursor(out);
   for (uint32_t at = 0; length - at >= 4; at += 4) {
-    uint8_t* place = cursor.Claim(4);
-    cursor.Commit(WriteUtf8(ReadValue(bytes + at, bigEndian), place));
+    const uint32_t value = ReadValue(bytes + at, bigEndian);
+    uint8_t* place = cursor.Claim(EncodingUtf8::kMaxCharBytes);
+    cursor.Commit(EncodingUtf8::Write(value > kLastCharacter ? kReplacement : value, place));
   }
 }
 

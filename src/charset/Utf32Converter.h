@@ -2,10 +2,11 @@
 // big-endian) to and from UTF-8.
 //
 // UTF-32 to UTF-8 reads complete groups of four bytes (a trailing partial
-// group is dropped) and writes each value in the UTF-8 bit layout: below
-// 0x80 one byte, below 0x800 two, below 0x10000 three, below 0x200000 four;
-// values are not checked for surrogates or the Unicode range, and a value of
-// 0x200000 or more becomes U+FFFD (EF BF BD).
+// group is dropped) and writes each value as EncodingUtf8 does: below 0x80
+// one byte, below 0x800 two, below 0x10000 three (surrogate values are not
+// checked: each keeps its three-byte form), up to U+10FFFF four. A value
+// beyond U+10FFFF, which no UTF-8 reader takes, becomes U+FFFD (EF BF BD),
+// so that it shows where it was instead of vanishing on the way.
 //
 // UTF-8 to UTF-32 is strict and stops at the first sequence it cannot
 // take: one that the input ends inside, a lead byte 80-C1 or above F4, a

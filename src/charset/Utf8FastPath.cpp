@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "charset/EncodingUtf8.h"
+#include "charset/Surrogates.h"
 #include "core/OutputCursor.h"
 #include "core/VectorLevel.h"
 
@@ -26,11 +27,14 @@
 // at a time too (TranscodingBlock below): byte shuffles (pshufb) gather the
 // bytes of each character, or the units of a block of characters, from
 // lookup tables indexed by bit masks. A decoding block first checks that
-// its bytes are whole characters of the forms EncodingUtf8 accepts and
-// takes only the ones before the first that is not; that character is
-// then left to the per-character code, so invalid input gives exactly the
-// plain path's units. Encoding has no such case: every unit, a lone
-// surrogate included, has its own one to three bytes.
+// its bytes are whole characters of the one- to three-byte forms that
+// EncodingUtf8 accepts and takes only the ones before the first that is
+// not; that character (invalid, or a four-byte sequence) is then left to
+// the per-character code, so any input gives exactly the plain path's
+// units. An encoding block that holds a high surrogate is likewise left to
+// the per-unit code, which joins a high and a low surrogate (the low one
+// perhaps in the next block) into one four-byte sequence; every other
+// unit, a lone surrogate included, has its own one to three bytes.
 //
 // The loops are written once, as templates over the block (a struct with
 // kBlock and the two prefix functions, and for the transcoding levels
@@ -51,6 +55,10 @@ namespace {
 // input can give, so the loops inside check no room.
 constexpr ptrdiff_t kBytesPerClaim = 8192;
 constexpr ptrdiff_t kUnitsPerClaim = 5461;
+// The most that decoding writes beyond twice its input: a four-byte
+// sequence that starts at the last byte of a claim's input writes its
+// pair, four bytes, for that one byte.
+constexpr uint32_t kPairBeyondStop = 2;
 // Room beyond 3 bytes per unit that an encoding claim adds: the last
 // 16-byte store of a transcoding block (which counts at least 4 of them)
 // and the last 4-byte store of StoreThreeBytes.
@@ -69,6 +77,10 @@ uint32_t Load32(const uint8_t* bytes) {
   std::memcpy(&word, bytes, sizeof word);
   return word;
 }
+
+// What a transcoding block's Encode did: encoded units that were all ASCII
+// or not, or nothing, because a high surrogate among them may begin a pair.
+enum class Encoded { kAscii, kMixed, kHighSurrogate };
 
 // A block type: Widen(at, out) widens the ASCII prefix of the kBlock bytes
 // at `at` (at[0] < 0x80), writing 2 * kBlock bytes at `out`; Narrow(at,
@@ -376,6 +388,16 @@ QV_KERNEL_AVX2 void StoreEndingUnitsOfTwo(uint8_t*& out, const uint8_t* at, uint
   StoreEndingUnits(out, Load256(at + 32), Load256(at + 31), Load256(at + 30), static_cast<uint32_t>(ends >> 32));
 }
 
+// Whether any of the units is a high surrogate (D800-DBFF).
+QV_KERNEL_SSSE3 bool HasHighSurrogate(__m128i units) {
+  const __m128i top = _mm_and_si128(units, _mm_set1_epi16(static_cast<short>(0xFC00)));
+  return _mm_movemask_epi8(_mm_cmpeq_epi16(top, _mm_set1_epi16(static_cast<short>(0xD800)))) != 0;
+}
+QV_KERNEL_AVX2 bool HasHighSurrogate(__m256i units) {
+  const __m256i top = _mm256_and_si256(units, _mm256_set1_epi16(static_cast<short>(0xFC00)));
+  return _mm256_movemask_epi8(_mm256_cmpeq_epi16(top, _mm256_set1_epi16(static_cast<short>(0xD800)))) != 0;
+}
+
 // A decoding block of two vectors of type Vector at `at`, whose bytes'
 // masks are `masks` (Decode's contract).
 template <typename Vector, typename Mask>
@@ -402,7 +424,9 @@ uint32_t DecodeVectors(const uint8_t* at, uint8_t*& out, const ByteMasks<Mask>& 
 // all of them only when they are all ASCII) and moves `out` past the
 // units. Encode(at, out) encodes the kEncodeUnits
 // units at `at`, writing up to 3 * kEncodeUnits + 4 bytes at `out`, moves
-// `out` past their bytes, and says whether they were all ASCII.
+// `out` past their bytes, and says whether they were all ASCII; when one
+// of them is a high surrogate it writes nothing and says so (the per-unit
+// code then joins the pair).
 //
 // Decoding computes, at every byte, the unit of a character that would end
 // there: the byte itself when it is ASCII; otherwise the low six bits of
@@ -434,7 +458,7 @@ struct Ssse3Block : Sse2Block {
     return DecodeVectors<__m128i>(at, out, Joined<uint32_t>(MasksOf(first), MasksOf(second), 16));
   }
 
-  QV_KERNEL_SSSE3 static bool Encode(const uint8_t* at, uint8_t*& out) {
+  QV_KERNEL_SSSE3 static Encoded Encode(const uint8_t* at, uint8_t*& out) {
     const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
     const __m128i zero = _mm_setzero_si128();
     const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(units, _mm_set1_epi16(static_cast<short>(0xFF80))), zero);
@@ -443,7 +467,7 @@ struct Ssse3Block : Sse2Block {
     if (above == 0) {
       _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(units, units));
       out += kEncodeUnits;
-      return true;
+      return Encoded::kAscii;
     }
     const __m128i lead = Select(two, _mm_or_si128(_mm_srli_epi16(units, 6), _mm_set1_epi16(0xC0)),
                                 _mm_or_si128(_mm_srli_epi16(units, 12), _mm_set1_epi16(0xE0)));
@@ -454,11 +478,12 @@ struct Ssse3Block : Sse2Block {
     const __m128i pairs = _mm_or_si128(first, _mm_slli_epi16(second, 8));
     if ((above & 0xFF00) == 0) {  // one or two bytes each: one shuffle for all
       StoreGathered(out, pairs, kGather.pairs, above);
-      return false;
+      return Encoded::kMixed;
     }
+    if (HasHighSurrogate(units)) [[unlikely]] return Encoded::kHighSurrogate;
     StoreGathered(out, _mm_unpacklo_epi16(pairs, third), kGather.chars, CharIndex(above, 0));
     StoreGathered(out, _mm_unpackhi_epi16(pairs, third), kGather.chars, CharIndex(above, 4));
-    return false;
+    return Encoded::kMixed;
   }
 };
 
@@ -516,7 +541,7 @@ struct Avx2Block {
     return DecodeVectors<__m256i>(at, out, Joined<uint64_t>(MasksOf(Load256(at)), MasksOf(Load256(at + 32)), 32));
   }
 
-  QV_KERNEL_AVX2 static bool Encode(const uint8_t* at, uint8_t*& out) {
+  QV_KERNEL_AVX2 static Encoded Encode(const uint8_t* at, uint8_t*& out) {
     const __m256i units = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
     const __m256i zero = _mm256_setzero_si256();
     const __m256i ascii =
@@ -528,7 +553,7 @@ struct Avx2Block {
       const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(units, units), 0x08);
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(packed));
       out += kEncodeUnits;
-      return true;
+      return Encoded::kAscii;
     }
     const __m256i lead = Select(two, _mm256_or_si256(_mm256_srli_epi16(units, 6), _mm256_set1_epi16(0xC0)),
                                 _mm256_or_si256(_mm256_srli_epi16(units, 12), _mm256_set1_epi16(0xE0)));
@@ -540,8 +565,9 @@ struct Avx2Block {
     if ((above & 0xFF00FF00) == 0) {  // one or two bytes each: one shuffle per lane
       StoreGathered(out, _mm256_castsi256_si128(pairs), kGather.pairs, above & 0xFF);
       StoreGathered(out, _mm256_extracti128_si256(pairs, 1), kGather.pairs, above >> 16 & 0xFF);
-      return false;
+      return Encoded::kMixed;
     }
+    if (HasHighSurrogate(units)) [[unlikely]] return Encoded::kHighSurrogate;
     const __m256i chars1 = _mm256_unpacklo_epi16(pairs, third);  // units 0-3 and 8-11
     const __m256i chars2 = _mm256_unpackhi_epi16(pairs, third);  // 4-7 and 12-15
     if (above == 0xFFFFFFFF) {  // three bytes each (CJK): the same shuffle for all
@@ -554,13 +580,13 @@ struct Avx2Block {
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 24), _mm256_extracti128_si256(packed1, 1));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 36), _mm256_extracti128_si256(packed2, 1));
       out += 48;
-      return false;
+      return Encoded::kMixed;
     }
     StoreGathered(out, _mm256_castsi256_si128(chars1), kGather.chars, CharIndex(above, 0));
     StoreGathered(out, _mm256_castsi256_si128(chars2), kGather.chars, CharIndex(above, 4));
     StoreGathered(out, _mm256_extracti128_si256(chars1, 1), kGather.chars, CharIndex(above, 16));
     StoreGathered(out, _mm256_extracti128_si256(chars2, 1), kGather.chars, CharIndex(above, 20));
-    return false;
+    return Encoded::kMixed;
   }
 };
 
@@ -638,9 +664,25 @@ uint32_t WidenAsciiRun(const uint8_t* at, const uint8_t* stop, uint8_t* out) {
   return static_cast<uint32_t>(p - at);
 }
 
-// Decodes one character that does not start with an ASCII byte; returns
-// the bytes it took, 0 for a lead byte to skip on its own.
-uint32_t DecodeMultiByte(const uint8_t* at, const uint8_t* end, uint8_t* out) {
+// The two units of a four-byte sequence (`word`, as it lies in memory: the
+// lead in bits 0-7) at `out`: the surrogate pair of the character, or false
+// and nothing written when the bytes are not a character from U+10000 to
+// U+10FFFF. The range check on the value rules out both the overlong forms
+// (below 0x10000) and the leads beyond F4 along with F4 90 and up.
+bool DecodeFourBytes(uint32_t word, uint8_t* out) {
+  if ((word & 0xC0C0C0F8) != 0x808080F0) return false;
+  const uint32_t value =
+      (word & 0x07) << 18 | (word >> 8 & 0x3F) << 12 | (word >> 16 & 0x3F) << 6 | (word >> 24 & 0x3F);
+  if (value - qv::utf16::kFirstSupplementary > 0x10FFFF - qv::utf16::kFirstSupplementary) return false;
+  StoreUnit(out, qv::utf16::HighSurrogateOf(value));
+  StoreUnit(out + 2, qv::utf16::LowSurrogateOf(value));
+  return true;
+}
+
+// Decodes one character that does not start with an ASCII byte and moves
+// `out` past its one or two units; returns the bytes it took, 0 (and
+// nothing written) for a lead byte to skip on its own.
+uint32_t DecodeMultiByte(const uint8_t* at, const uint8_t* end, uint8_t*& out) {
   const ptrdiff_t available = end - at;
   if (available >= 4) {
     // Three bytes in one test: a lead E0-EF and two continuation bytes, and
@@ -648,7 +690,12 @@ uint32_t DecodeMultiByte(const uint8_t* at, const uint8_t* end, uint8_t* out) {
     const uint32_t word = Load32(at);
     if ((word & 0xC0C0F0) == 0x8080E0 && (word & 0x200F) != 0) {
       StoreUnit(out, (word & 0x0F) << 12 | (word & 0x3F00) >> 2 | (word & 0x3F0000) >> 16);
+      out += 2;
       return 3;
+    }
+    if (DecodeFourBytes(word, out)) [[unlikely]] {
+      out += 4;
+      return 4;
     }
   }
   const uint32_t lead = at[0];
@@ -657,10 +704,12 @@ uint32_t DecodeMultiByte(const uint8_t* at, const uint8_t* end, uint8_t* out) {
       return 0;
     }
     StoreUnit(out, (lead & 0x0F) << 12 | (at[1] & 0x3Fu) << 6 | (at[2] & 0x3Fu));
+    out += 2;
     return 3;
   }
   if (lead >= 0xC2 && lead <= 0xDF && available >= 2 && IsContinuation(at[1])) {
     StoreUnit(out, (lead & 0x1F) << 6 | (at[1] & 0x3Fu));
+    out += 2;
     return 2;
   }
   return 0;
@@ -690,8 +739,11 @@ bool DecodeFourThreeByte(const uint8_t* at, uint8_t* out) {
 
 // Decodes the characters that start in [at, stop) one by one, ASCII runs a
 // block at a time; a character may end past `stop` but never past `end`.
-// Each one writes one unit (two bytes) at *out, so the output is at most
-// twice stop - at. Returns where the next character starts.
+// Each one writes at *out one unit (two bytes) for every byte or more it
+// takes, or a pair for its four bytes, so the output is at most twice
+// stop - at, and kPairBeyondStop bytes more when a four-byte sequence
+// starts in the last three bytes before `stop`. Returns where the next
+// character starts.
 template <typename Block>
 const uint8_t* DecodeUtf8Chars(const uint8_t* at, const uint8_t* stop, const uint8_t* end, uint8_t*& out) {
   uint8_t* o = out;
@@ -709,12 +761,9 @@ const uint8_t* DecodeUtf8Chars(const uint8_t* at, const uint8_t* stop, const uin
         continue;
       }
       const uint32_t taken = DecodeMultiByte(at, end, o);
-      if (taken != 0) {
-        o += 2;
-        at += taken;
-      } else {
-        at += 1;  // not a character this reader knows: skipped on its own
-      }
+      // A byte that starts no character this reader knows is skipped on
+      // its own.
+      at += taken != 0 ? taken : 1;
     } while (at < stop && at[0] >= 0x80);
   }
   out = o;
@@ -730,9 +779,7 @@ const uint8_t* DecodeOne(const uint8_t* at, const uint8_t* end, uint8_t*& out) {
     return at + 1;
   }
   const uint32_t taken = DecodeMultiByte(at, end, out);
-  if (taken == 0) return at + 1;
-  out += 2;
-  return at + taken;
+  return at + (taken != 0 ? taken : 1);
 }
 
 // DecodeUtf8Chars' contract. A transcoding block takes every block of
@@ -793,14 +840,17 @@ void StoreThreeBytes(uint8_t* out, uint32_t unit) {
   std::memcpy(out, &word, sizeof word);
 }
 
-// Encodes the units in [at, stop) (an even number of bytes) at *out, at most
-// three bytes per unit and kEncodeScratch bytes of scratch beyond them.
-// Encodes the units in [at, stop) one by one, ASCII runs a block at a time.
+// Encodes the units in [at, stop) one by one, ASCII runs a block at a time,
+// at *out: at most three bytes per unit (a pair's four bytes are two per
+// unit) and kEncodeScratch bytes of scratch beyond them. A high surrogate
+// just before `stop` may take its low one from [stop, limit). Returns where
+// the next unit is: `stop`, or the unit after it.
 template <typename Block>
-void EncodeUtf16Units(const uint8_t* at, const uint8_t* stop, uint8_t*& out) {
+const uint8_t* EncodeUtf16Units(const uint8_t* at, const uint8_t* stop, const uint8_t* limit, uint8_t*& out) {
+  auto unitAt = [](const uint8_t* p) { return uint32_t{p[0]} | uint32_t{p[1]} << 8; };
   uint8_t* o = out;
   while (at < stop) {
-    uint32_t unit = uint32_t{at[0]} | uint32_t{at[1]} << 8;
+    uint32_t unit = unitAt(at);
     if (unit < 0x80) {
       const uint32_t ascii = NarrowAsciiRun<Block>(at, stop, o);
       at += 2 * ascii;
@@ -808,37 +858,49 @@ void EncodeUtf16Units(const uint8_t* at, const uint8_t* stop, uint8_t*& out) {
       continue;
     }
     do {
-      if (unit >= 0x800) {
+      if (unit < 0x800) {
+        o += EncodingUtf8::Write(unit, o);
+        at += 2;
+      } else if (qv::utf16::IsHighSurrogate(unit) && limit - at >= 4 && qv::utf16::IsLowSurrogate(unitAt(at + 2)))
+          [[unlikely]] {
+        o += EncodingUtf8::Write(qv::utf16::JoinPair(unit, unitAt(at + 2)), o);
+        at += 4;
+      } else {
         StoreThreeBytes(o, unit);
         o += 3;
-      } else {
-        o += EncodingUtf8::Write(static_cast<uint16_t>(unit), o);
+        at += 2;
       }
-      at += 2;
-      if (at == stop) break;
-      unit = uint32_t{at[0]} | uint32_t{at[1]} << 8;
+      if (at >= stop) break;
+      unit = unitAt(at);
     } while (unit >= 0x80);
   }
   out = o;
+  return at;
 }
 
-// Encodes the units in [at, stop) (an even number of bytes) at *out, at most
-// three bytes per unit and kEncodeScratch bytes of scratch beyond them.
+// Encodes the units in [at, stop) (an even number of bytes, not ending
+// inside a pair) at *out, at most three bytes per unit and kEncodeScratch
+// bytes of scratch beyond them.
 //
 // A transcoding block takes every block of units, whatever they are: in
 // mixed text a branch on each character's width, or on whether a block is
 // all ASCII, goes wrong too often. Only after a block of ASCII do the
 // ASCII blocks take over, as long as they are all ASCII. (Those loops step
 // by whole blocks, not by the ASCII prefix each finds: the next step then
-// need not wait for this one's test.)
+// need not wait for this one's test.) A block with a high surrogate in it
+// goes to the per-unit code, which may take the unit after the block too.
 template <typename Block>
 void EncodeUtf16Run(const uint8_t* at, const uint8_t* stop, uint8_t*& out) {
   if constexpr (Block::kTranscodes) {
     constexpr ptrdiff_t kBytes = 2 * ptrdiff_t{Block::kEncodeUnits};
     while (stop - at >= kBytes) {
-      const bool ascii = Block::Encode(at, out);
+      const Encoded encoded = Block::Encode(at, out);
+      if (encoded == Encoded::kHighSurrogate) [[unlikely]] {
+        at = EncodeUtf16Units<Block>(at, at + kBytes, stop, out);
+        continue;
+      }
       at += kBytes;
-      if (ascii) {
+      if (encoded == Encoded::kAscii) {
         // As when decoding: a block not all ASCII ends the run, and is
         // encoded again.
         while (stop - at >= 2 * ptrdiff_t{Block::kWhole} && Block::NarrowWhole(at, out)) {
@@ -848,7 +910,7 @@ void EncodeUtf16Run(const uint8_t* at, const uint8_t* stop, uint8_t*& out) {
       }
     }
   }
-  EncodeUtf16Units<Block>(at, stop, out);
+  EncodeUtf16Units<Block>(at, stop, stop, out);
 }
 
 template <typename Block>
@@ -858,7 +920,7 @@ bool Utf8ToUtf16With(const uint8_t* bytes, uint32_t length, DataBuffer& out) {
   const uint8_t* const end = bytes + length;
   while (at < end) {
     const auto take = static_cast<uint32_t>(std::min<ptrdiff_t>(end - at, kBytesPerClaim));
-    uint8_t* const first = cursor.Claim(take * 2);
+    uint8_t* const first = cursor.Claim(take * 2 + kPairBeyondStop);
     uint8_t* o = first;
     at = DecodeUtf8Run<Block>(at, at + take, end, o);
     cursor.Commit(static_cast<uint32_t>(o - first));
@@ -874,7 +936,11 @@ bool Utf16ToUtf8With(const uint8_t* units, uint32_t length, DataBuffer& out) {
   const uint8_t* at = units;
   const uint8_t* const end = units + whole;
   while (at < end) {
-    const auto count = static_cast<uint32_t>(std::min<ptrdiff_t>((end - at) / 2, kUnitsPerClaim));
+    auto count = static_cast<uint32_t>(std::min<ptrdiff_t>((end - at) / 2, kUnitsPerClaim));
+    // A pair is not split between two claims: its four bytes are written
+    // together, by the claim of its high unit.
+    const uint8_t* last = at + 2 * (count - 1);
+    if (last + 2 < end && qv::utf16::IsHighSurrogate(uint32_t{last[0]} | uint32_t{last[1]} << 8)) --count;
     uint8_t* const first = cursor.Claim(count * EncodingUtf8::kMaxUnitBytes + kEncodeScratch);
     uint8_t* o = first;
     EncodeUtf16Run<Block>(at, at + 2 * count, o);

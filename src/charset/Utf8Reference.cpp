@@ -1,26 +1,36 @@
 #include "charset/Utf8Reference.h"
 
 #include "charset/EncodingUtf8.h"
+#include "charset/Surrogates.h"
 #include "core/DataBuffer.h"
+
+using namespace qv::utf16;
 
 namespace {
 
 // Decodes every character of the input through the per-character converter
-// and hands each unit to `emit`; undecodable bytes are skipped one at a time.
+// and hands each value to `emit`; undecodable bytes are skipped one at a time.
 template <class Emit>
 void DecodeEach(ConvertState& state, const uint8_t* bytes, uint32_t length, Emit emit) {
   const EncodingBase& utf8 = EncodingUtf8::Instance();
   uint32_t at = 0;
   while (at < length) {
-    uint16_t unit = 0;
-    const int32_t taken = utf8.DecodeChar(state, bytes + at, length - at, &unit);
+    char32_t value = 0;
+    const int32_t taken = utf8.DecodeChar(state, bytes + at, length - at, &value);
     if (taken > 0) {
-      emit(unit);
+      emit(value);
       at += static_cast<uint32_t>(taken);
     } else {
       ++at;
     }
   }
+}
+
+char32_t UnitAt(const uint8_t* units, uint32_t at) { return static_cast<char32_t>(units[at] | units[at + 1] << 8); }
+
+void AppendUnit(char32_t unit, DataBuffer& out) {
+  const uint8_t pair[2] = {static_cast<uint8_t>(unit), static_cast<uint8_t>(unit >> 8)};
+  out.Append(pair, 2);
 }
 
 }  // namespace
@@ -31,16 +41,26 @@ bool Utf8Reference::Utf16ToUtf8(const uint8_t* units, uint32_t length, DataBuffe
   ConvertState state;
   const uint32_t whole = length & ~1u;
   for (uint32_t at = 0; at < whole; at += 2) {
-    utf8.EncodeUnit(state, static_cast<uint16_t>(units[at] | units[at + 1] << 8), out);
+    const char32_t unit = UnitAt(units, at);
+    if (IsHighSurrogate(unit) && whole - at >= 4 && IsLowSurrogate(UnitAt(units, at + 2))) {
+      utf8.EncodeUnit(state, JoinPair(unit, UnitAt(units, at + 2)), out);
+      at += 2;
+    } else {
+      utf8.EncodeUnit(state, unit, out);
+    }
   }
   return whole == length;
 }
 
 bool Utf8Reference::Utf8ToUtf16(const uint8_t* bytes, uint32_t length, DataBuffer& out) {
   ConvertState state;
-  DecodeEach(state, bytes, length, [&out](uint16_t unit) {
-    const uint8_t pair[2] = {static_cast<uint8_t>(unit), static_cast<uint8_t>(unit >> 8)};
-    out.Append(pair, 2);
+  DecodeEach(state, bytes, length, [&out](char32_t value) {
+    if (value < kFirstSupplementary) {
+      AppendUnit(value, out);
+    } else {
+      AppendUnit(HighSurrogateOf(value), out);
+      AppendUnit(LowSurrogateOf(value), out);
+    }
   });
   return true;
 }
@@ -48,6 +68,6 @@ bool Utf8Reference::Utf8ToUtf16(const uint8_t* bytes, uint32_t length, DataBuffe
 bool Utf8Reference::Utf8ToUtf8(const uint8_t* bytes, uint32_t length, DataBuffer& out) {
   const EncodingBase& utf8 = EncodingUtf8::Instance();
   ConvertState state;
-  DecodeEach(state, bytes, length, [&](uint16_t unit) { utf8.EncodeUnit(state, unit, out); });
+  DecodeEach(state, bytes, length, [&](char32_t value) { utf8.EncodeUnit(state, value, out); });
   return true;
 }

@@ -60,4 +60,31 @@ inline Bytes Utf16(const std::u16string& text) {
   return out;
 }
 
+// The standard UTF-8 and UTF-16LE forms of one value (a surrogate value
+// as its own three bytes or unit), written out here bit by bit, apart from
+// the converters under test.
+inline void AppendUtf8(char32_t value, Bytes& out) {
+  if (value < 0x80) {
+    out.push_back(static_cast<uint8_t>(value));
+    return;
+  }
+  const int trailing = value < 0x800 ? 1 : value < 0x10000 ? 2 : 3;
+  const uint8_t marks[] = {0, 0xC0, 0xE0, 0xF0};
+  out.push_back(static_cast<uint8_t>(marks[trailing] | value >> (6 * trailing)));
+  for (int i = trailing - 1; i >= 0; --i) out.push_back(static_cast<uint8_t>(0x80 | (value >> (6 * i) & 0x3F)));
+}
+
+inline void AppendUtf16(char32_t value, Bytes& out) {
+  auto unit = [&out](char32_t u) {
+    out.push_back(static_cast<uint8_t>(u));
+    out.push_back(static_cast<uint8_t>(u >> 8));
+  };
+  if (value < 0x10000) {
+    unit(value);
+    return;
+  }
+  unit(0xD800 + ((value - 0x10000) >> 10));
+  unit(0xDC00 + (value & 0x3FF));
+}
+
 }  // namespace qvtest

@@ -85,10 +85,22 @@ TEST(EncodingConvertTest, TextConversionsReadNoByteOrderMark) {
 
 TEST(EncodingConvertTest, Utf16AndUtf8) {
   ExpectCases({
-      {"surrogates are written one by one", 1200, 65001, {0x3D, 0xD8, 0x00, 0xDE},
-       {0xED, 0xA0, 0xBD, 0xED, 0xB8, 0x80}, true},
-      {"and read back one by one", 65001, 1200, {0xED, 0xA0, 0xBD, 0xED, 0xB8, 0x80}, {0x3D, 0xD8, 0x00, 0xDE}, true},
-      {"four-byte sequences vanish", 65001, 1200, {0xF0, 0x9F, 0x98, 0x80}, {}, true},
+      {"a surrogate pair is one four-byte sequence", 1200, 65001, {0x3D, 0xD8, 0x00, 0xDE}, {0xF0, 0x9F, 0x98, 0x80},
+       true},
+      {"which reads back as the pair", 65001, 1200, Ascii("hi \xF0\x9F\x98\x80!"),
+       Utf16(u"hi \U0001F600!"), true},
+      {"encoded surrogates are still read one by one", 65001, 1200, {0xED, 0xA0, 0xBD, 0xED, 0xB8, 0x80},
+       {0x3D, 0xD8, 0x00, 0xDE}, true},
+      {"a lone high surrogate keeps its three bytes", 1200, 65001, {0x3D, 0xD8, 0x41, 0x00}, {0xED, 0xA0, 0xBD, 0x41},
+       true},
+      {"so does a lone low one", 1200, 65001, {0x00, 0xDE, 0x3D, 0xD8}, {0xED, 0xB8, 0x80, 0xED, 0xA0, 0xBD}, true},
+      {"a high surrogate at the end", 1200, 65001, {0x3D, 0xD8, 0x3D, 0xD8}, {0xED, 0xA0, 0xBD, 0xED, 0xA0, 0xBD},
+       true},
+      {"an overlong four-byte form vanishes byte by byte", 65001, 1200, {0xF0, 0x8F, 0xBF, 0xBF, 0x41},
+       {0x41, 0x00}, true},
+      {"so does one beyond U+10FFFF", 65001, 1200, {0xF4, 0x90, 0x80, 0x80, 0xF5, 0x80}, {}, true},
+      {"a four-byte sequence cut off at the end", 65001, 1200, {0x41, 0xF0, 0x9F, 0x98}, {0x41, 0x00}, true},
+      {"a pair through two stages", 65001, 1252, {0x41, 0xF0, 0x9F, 0x98, 0x80}, {0x41}, false},
       {"a cut-off sequence at the end vanishes", 65001, 1200, {0x41, 0xE2, 0x82}, {0x41, 0x00}, true},
       {"a bad continuation skips only the lead", 65001, 1200, {0xC3, 0x41, 0xE0, 0x9F, 0xBF}, {0x41, 0x00}, true},
       {"one, two and three bytes", 65001, 1200, {0x41, 0xC3, 0xA9, 0xE2, 0x82, 0xAC},
@@ -108,14 +120,60 @@ TEST(EncodingConvertTest, Utf32) {
       {"the strict reader stops at an overlong form", 65001, 65005, {0x41, 0xC1, 0x81, 0x42},
        {0x41, 0x00, 0x00, 0x00}, false},
       {"values from 0x200000 arrive as U+FFFD", 65005, 1200, {0x00, 0x00, 0x20, 0x00}, {0xFD, 0xFF}, true},
-      {"values beyond U+FFFF are lost on the way", 65005, 1200, {0x00, 0xF6, 0x01, 0x00}, {}, true},
+      {"and so do those beyond U+10FFFF", 65005, 1200, {0x00, 0x00, 0x11, 0x00, 0xFF, 0xFF, 0x1F, 0x00},
+       {0xFD, 0xFF, 0xFD, 0xFF}, true},
+      {"values beyond U+FFFF arrive as pairs", 65005, 1200, {0x00, 0xF6, 0x01, 0x00}, {0x3D, 0xD8, 0x00, 0xDE}, true},
+      {"and as four bytes", 65006, 65001, {0x00, 0x10, 0xFF, 0xFF}, {0xF4, 0x8F, 0xBF, 0xBF}, true},
+      {"surrogate values keep their three bytes", 65005, 65001, {0x3D, 0xD8, 0x00, 0x00, 0x00, 0xDE, 0x00, 0x00},
+       {0xED, 0xA0, 0xBD, 0xED, 0xB8, 0x80}, true},
+      {"a pair to one value", 1200, 65005, {0x3D, 0xD8, 0x00, 0xDE}, {0x00, 0xF6, 0x01, 0x00}, true},
+      {"four bytes to one value", 65001, 65006, {0xF0, 0x9F, 0x98, 0x80}, {0x00, 0x01, 0xF6, 0x00}, true},
       {"big-endian input", 65006, 1200, {0x00, 0x00, 0x00, 0x41, 0x00, 0x00, 0x20, 0xAC},
        {0x41, 0x00, 0xAC, 0x20}, true},
       {"a partial group is dropped", 65005, 65001, {0x41, 0x00, 0x00, 0x00, 0x42}, {0x41}, true},
       {"fewer than four bytes give nothing", 65006, 1200, {0x00, 0x41}, {}, true},
       {"UTF-32 to UTF-32 goes through the UTF-8 reader", 65005, 65006,
-       {0xE9, 0x00, 0x00, 0x00, 0x00, 0xF6, 0x01, 0x00}, {0x00, 0x00, 0x00, 0xE9}, true},
+       {0xE9, 0x00, 0x00, 0x00, 0x00, 0xF6, 0x01, 0x00, 0x00, 0x00, 0x11, 0x00},
+       {0x00, 0x00, 0x00, 0xE9, 0x00, 0x01, 0xF6, 0x00, 0x00, 0x00, 0xFF, 0xFD}, true},
   });
+}
+
+// Every value of each range a UTF form has a different length in (one to
+// four UTF-8 bytes, one or two UTF-16 units, the encoded surrogates), from
+// UTF-32 to each other form and back, and between UTF-8 and UTF-16 both
+// ways: each route gives the standard form and loses nothing.
+TEST(EncodingConvertTest, EveryValueRangeRoundTripsThroughTheUtfForms) {
+  struct Range {
+    char32_t first;
+    char32_t last;
+  };
+  const Range ranges[] = {{0x0000, 0x007F}, {0x0080, 0x07FF}, {0x0800, 0xD7FF}, {0xD800, 0xDBFF},
+                          {0xDC00, 0xDFFF}, {0xE000, 0xFFFF}, {0x10000, 0x10FFFF}};
+  for (const Range& range : ranges) {
+    SCOPED_TRACE(testing::Message() << std::hex << uint32_t{range.first} << "-" << uint32_t{range.last});
+    Bytes utf32;
+    Bytes utf32be;
+    Bytes utf8;
+    Bytes utf16;
+    for (char32_t value = range.first; value <= range.last; ++value) {
+      for (int i = 0; i < 4; ++i) utf32.push_back(static_cast<uint8_t>(value >> (8 * i)));
+      for (int i = 3; i >= 0; --i) utf32be.push_back(static_cast<uint8_t>(value >> (8 * i)));
+      qvtest::AppendUtf8(value, utf8);
+      qvtest::AppendUtf16(value, utf16);
+    }
+    EXPECT_EQ(Convert(65005, 65001, utf32), (Converted{true, utf8}));
+    EXPECT_EQ(Convert(65006, 65001, utf32be), (Converted{true, utf8}));
+    EXPECT_EQ(Convert(65005, 1200, utf32), (Converted{true, utf16}));
+    EXPECT_EQ(Convert(65001, 1200, utf8), (Converted{true, utf16}));
+    EXPECT_EQ(Convert(65001, 65005, utf8), (Converted{true, utf32}));
+    EXPECT_EQ(Convert(65001, 65006, utf8), (Converted{true, utf32be}));
+    EXPECT_EQ(Convert(65005, 65006, utf32), (Converted{true, utf32be}));
+    // UTF-16 of the surrogate ranges is lone surrogates one after another
+    // (a high range has no low unit after any high one), which keep their
+    // three-byte forms.
+    EXPECT_EQ(Convert(1200, 65001, utf16), (Converted{true, utf8}));
+    EXPECT_EQ(Convert(1200, 65005, utf16), (Converted{true, utf32}));
+  }
 }
 
 TEST(EncodingConvertTest, Utf7RoutesReportTheDecodersLoss) {
