@@ -693,10 +693,6 @@ uint32_t DecodeMultiByte(const uint8_t* at, const uint8_t* end, uint8_t*& out) {
       out += 2;
       return 3;
     }
-    if (DecodeFourBytes(word, out)) [[unlikely]] {
-      out += 4;
-      return 4;
-    }
   }
   const uint32_t lead = at[0];
   if ((lead & 0xF0) == 0xE0) {
@@ -711,6 +707,10 @@ uint32_t DecodeMultiByte(const uint8_t* at, const uint8_t* end, uint8_t*& out) {
     StoreUnit(out, (lead & 0x1F) << 6 | (at[1] & 0x3Fu));
     out += 2;
     return 2;
+  }
+  if (lead >= 0xF0 && available >= 4 && DecodeFourBytes(Load32(at), out)) {
+    out += 4;
+    return 4;
   }
   return 0;
 }
