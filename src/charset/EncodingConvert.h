@@ -29,10 +29,13 @@
 //     false, on whatever route it then takes;
 //   - unmappable characters of a table code page are dropped and give
 //     false (TableCodePages.h);
-//   - the UTF-8 reader drops what it cannot decode (four-byte sequences
-//     among them) byte by byte without making the result false
-//     (Utf8Reference.h), except on the way to UTF-32, where a strict reader
-//     stops with false (Utf32Converter.h);
+//   - UTF-8 carries every character: a four-byte sequence reads as its
+//     surrogate pair and a pair is written as one four-byte sequence,
+//     while encoded surrogates are read and lone surrogates written one by
+//     one (EncodingUtf8.h). The UTF-8 reader drops what it cannot decode
+//     (overlong forms, values beyond U+10FFFF) byte by byte without making
+//     the result false (Utf8Reference.h), except on the way to UTF-32,
+//     where a strict reader stops with false (Utf32Converter.h);
 //   - UTF-16 input of odd length: the last byte is dropped; to UTF-8 that
 //     makes the result false;
 //   - a route that is not to or from UTF-16 (UTF-8 or a table code page to
