@@ -114,6 +114,18 @@ TEST_F(ClsQvDataTextTest, ALeadingByteOrderCharacterNeverSwapsTheText) {
   }
 }
 
+// Regression: under the UTF-8 code page a character beyond U+FFFF (an
+// emoji, which every browser posts) was stored as two three-byte surrogate
+// forms and read back from real UTF-8 as nothing.
+TEST_F(ClsQvDataTextTest, CharactersBeyondUFFFFAreRealUtf8UnderCodePage65001) {
+  hooks_.SetAnsiCodePage(65001);
+  LoadText("hi \xF0\x9F\x98\x80!");
+  EXPECT_EQ(qvtest::Hex(ContentOf(data_)), "68 69 20 F0 9F 98 80 21");
+  EXPECT_EQ(Utf8Of(data_.GetString()), "hi \xF0\x9F\x98\x80!");
+  Load({0xF0, 0x90, 0x80, 0x80, 0xED, 0xA0, 0x80, 0x41});  // U+10000, an encoded surrogate
+  EXPECT_EQ(Bstr::Taken(data_.GetString()).Units(), (std::u16string{0xD800, 0xDC00, 0xD800, u'A'}));
+}
+
 TEST_F(ClsQvDataTextTest, LoadStringConvertsLineEndsTheCrlfWay) {
   struct Case {
     bool crlf;
