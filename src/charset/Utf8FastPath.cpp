@@ -31,10 +31,10 @@
 // EncodingUtf8 accepts and takes only the ones before the first that is
 // not; that character (invalid, or a four-byte sequence) is then left to
 // the per-character code, so any input gives exactly the plain path's
-// units. An encoding block that holds a high surrogate is likewise left to
+// units. An encoding block that holds a surrogate is likewise left to
 // the per-unit code, which joins a high and a low surrogate (the low one
-// perhaps in the next block) into one four-byte sequence; every other
-// unit, a lone surrogate included, has its own one to three bytes.
+// perhaps in the next block) into one four-byte sequence and writes a lone
+// one as its own three bytes.
 //
 // The loops are written once, as templates over the block (a struct with
 // kBlock and the two prefix functions, and for the transcoding levels
@@ -79,8 +79,8 @@ uint32_t Load32(const uint8_t* bytes) {
 }
 
 // What a transcoding block's Encode did: encoded units that were all ASCII
-// or not, or nothing, because a high surrogate among them may begin a pair.
-enum class Encoded { kAscii, kMixed, kHighSurrogate };
+// or not, or nothing, because a surrogate among them may be part of a pair.
+enum class Encoded { kAscii, kMixed, kSurrogate };
 
 // A block type: Widen(at, out) widens the ASCII prefix of the kBlock bytes
 // at `at` (at[0] < 0x80), writing 2 * kBlock bytes at `out`; Narrow(at,
@@ -388,14 +388,13 @@ QV_KERNEL_AVX2 void StoreEndingUnitsOfTwo(uint8_t*& out, const uint8_t* at, uint
   StoreEndingUnits(out, Load256(at + 32), Load256(at + 31), Load256(at + 30), static_cast<uint32_t>(ends >> 32));
 }
 
-// Whether any of the units is a high surrogate (D800-DBFF).
-QV_KERNEL_SSSE3 bool HasHighSurrogate(__m128i units) {
-  const __m128i top = _mm_and_si128(units, _mm_set1_epi16(static_cast<short>(0xFC00)));
-  return _mm_movemask_epi8(_mm_cmpeq_epi16(top, _mm_set1_epi16(static_cast<short>(0xD800)))) != 0;
+// Whether any unit is a surrogate (D800-DFFF), given the units' top five
+// bits (units AND F800), which the encoding blocks have at hand.
+QV_KERNEL_SSSE3 bool HasSurrogate(__m128i top5) {
+  return _mm_movemask_epi8(_mm_cmpeq_epi16(top5, _mm_set1_epi16(static_cast<short>(0xD800)))) != 0;
 }
-QV_KERNEL_AVX2 bool HasHighSurrogate(__m256i units) {
-  const __m256i top = _mm256_and_si256(units, _mm256_set1_epi16(static_cast<short>(0xFC00)));
-  return _mm256_movemask_epi8(_mm256_cmpeq_epi16(top, _mm256_set1_epi16(static_cast<short>(0xD800)))) != 0;
+QV_KERNEL_AVX2 bool HasSurrogate(__m256i top5) {
+  return _mm256_movemask_epi8(_mm256_cmpeq_epi16(top5, _mm256_set1_epi16(static_cast<short>(0xD800)))) != 0;
 }
 
 // A decoding block of two vectors of type Vector at `at`, whose bytes'
@@ -425,7 +424,7 @@ uint32_t DecodeVectors(const uint8_t* at, uint8_t*& out, const ByteMasks<Mask>& 
 // units. Encode(at, out) encodes the kEncodeUnits
 // units at `at`, writing up to 3 * kEncodeUnits + 4 bytes at `out`, moves
 // `out` past their bytes, and says whether they were all ASCII; when one
-// of them is a high surrogate it writes nothing and says so (the per-unit
+// of them is a surrogate it writes nothing and says so (the per-unit
 // code then joins the pair).
 //
 // Decoding computes, at every byte, the unit of a character that would end
@@ -462,7 +461,8 @@ struct Ssse3Block : Sse2Block {
     const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
     const __m128i zero = _mm_setzero_si128();
     const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(units, _mm_set1_epi16(static_cast<short>(0xFF80))), zero);
-    const __m128i two = _mm_cmpeq_epi16(_mm_and_si128(units, _mm_set1_epi16(static_cast<short>(0xF800))), zero);
+    const __m128i top5 = _mm_and_si128(units, _mm_set1_epi16(static_cast<short>(0xF800)));
+    const __m128i two = _mm_cmpeq_epi16(top5, zero);
     const uint32_t above = ~static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(ascii, two))) & 0xFFFF;
     if (above == 0) {
       _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(units, units));
@@ -480,7 +480,7 @@ struct Ssse3Block : Sse2Block {
       StoreGathered(out, pairs, kGather.pairs, above);
       return Encoded::kMixed;
     }
-    if (HasHighSurrogate(units)) [[unlikely]] return Encoded::kHighSurrogate;
+    if (HasSurrogate(top5)) [[unlikely]] return Encoded::kSurrogate;
     StoreGathered(out, _mm_unpacklo_epi16(pairs, third), kGather.chars, CharIndex(above, 0));
     StoreGathered(out, _mm_unpackhi_epi16(pairs, third), kGather.chars, CharIndex(above, 4));
     return Encoded::kMixed;
@@ -546,7 +546,8 @@ struct Avx2Block {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i ascii =
         _mm256_cmpeq_epi16(_mm256_and_si256(units, _mm256_set1_epi16(static_cast<short>(0xFF80))), zero);
-    const __m256i two = _mm256_cmpeq_epi16(_mm256_and_si256(units, _mm256_set1_epi16(static_cast<short>(0xF800))), zero);
+    const __m256i top5 = _mm256_and_si256(units, _mm256_set1_epi16(static_cast<short>(0xF800)));
+    const __m256i two = _mm256_cmpeq_epi16(top5, zero);
     // Per lane: bits 0-7 units above 0x7F, 8-15 above 0x7FF.
     const uint32_t above = ~static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_packs_epi16(ascii, two)));
     if (above == 0) {
@@ -567,7 +568,7 @@ struct Avx2Block {
       StoreGathered(out, _mm256_extracti128_si256(pairs, 1), kGather.pairs, above >> 16 & 0xFF);
       return Encoded::kMixed;
     }
-    if (HasHighSurrogate(units)) [[unlikely]] return Encoded::kHighSurrogate;
+    if (HasSurrogate(top5)) [[unlikely]] return Encoded::kSurrogate;
     const __m256i chars1 = _mm256_unpacklo_epi16(pairs, third);  // units 0-3 and 8-11
     const __m256i chars2 = _mm256_unpackhi_epi16(pairs, third);  // 4-7 and 12-15
     if (above == 0xFFFFFFFF) {  // three bytes each (CJK): the same shuffle for all
@@ -887,7 +888,7 @@ const uint8_t* EncodeUtf16Units(const uint8_t* at, const uint8_t* stop, const ui
 // all ASCII, goes wrong too often. Only after a block of ASCII do the
 // ASCII blocks take over, as long as they are all ASCII. (Those loops step
 // by whole blocks, not by the ASCII prefix each finds: the next step then
-// need not wait for this one's test.) A block with a high surrogate in it
+// need not wait for this one's test.) A block with a surrogate in it
 // goes to the per-unit code, which may take the unit after the block too.
 template <typename Block>
 void EncodeUtf16Run(const uint8_t* at, const uint8_t* stop, uint8_t*& out) {
@@ -895,7 +896,7 @@ void EncodeUtf16Run(const uint8_t* at, const uint8_t* stop, uint8_t*& out) {
     constexpr ptrdiff_t kBytes = 2 * ptrdiff_t{Block::kEncodeUnits};
     while (stop - at >= kBytes) {
       const Encoded encoded = Block::Encode(at, out);
-      if (encoded == Encoded::kHighSurrogate) [[unlikely]] {
+      if (encoded == Encoded::kSurrogate) [[unlikely]] {
         at = EncodeUtf16Units<Block>(at, at + kBytes, stop, out);
         continue;
       }
