@@ -67,6 +67,32 @@ void ReserveFor(DataBuffer& out, uint64_t extra) {
 // header).
 constexpr uint64_t kMostBytesPerInputByte = 16;
 constexpr uint64_t kMostFixedBytes = 64;
+// What a producer may claim behind its output beyond what it then writes
+// (a piece of a few KiB at the end of its input), with room to spare: a
+// claim that passes the limit fails as an append would.
+constexpr uint64_t kMostClaimedAhead = uint64_t{1} << 20;
+
+bool IsUnicodeWithoutState(uint32_t codePage) {
+  return codePage == kUtf16 || codePage == kUtf16BigEndian || codePage == kUtf8 || codePage == kUtf32 ||
+         codePage == kUtf32BigEndian;
+}
+
+// The most bytes a conversion from `fromCodePage` to `toCodePage` can write
+// for one byte of input. Between the Unicode forms without a shift state
+// and the table code pages the text passes as UTF-16 (or UTF-8), and every
+// input byte gives at most one unit (a table page's byte or pair at most
+// one, which the whole-table tests check for every page; a UTF-8 byte at
+// most one, valid or not; UTF-16 and UTF-32 half a unit); a unit becomes
+// at most four bytes of UTF-32, three of UTF-8 and two of UTF-16 or of a
+// table page. Anything with UTF-7 or ISO-2022 on either side is held to
+// the general bound.
+uint64_t MostBytesPerInputByte(uint32_t fromCodePage, uint32_t toCodePage) {
+  const auto plain = [](uint32_t codePage) { return IsUnicodeWithoutState(codePage) || IsTableCodePage(codePage); };
+  if (fromCodePage == toCodePage) return 1;
+  if (!plain(fromCodePage) || !plain(toCodePage)) return kMostBytesPerInputByte;
+  if (toCodePage == kUtf32 || toCodePage == kUtf32BigEndian) return 4;
+  return toCodePage == kUtf8 ? 3 : 2;
+}
 
 // An intermediate text, or a large conversion's result: it gives up rather
 // than pass the library's limit, and the route then fails.
@@ -161,16 +187,18 @@ bool EncodingConvert::ConvertText(uint32_t fromCodePage, uint32_t toCodePage, co
   return ConvertWith(fromCodePage, toCodePage, bytes, length, out, Marks::kText);
 }
 
-// Most conversions cannot pass the limit, whatever the text, and write
-// straight into `out`. A larger one is gathered in a Stage first, so that
-// one that turns out too large appends nothing; into an empty `out` the
-// result then moves rather than being copied.
+// A conversion that cannot pass the limit, whatever the text, writes
+// straight into `out`, into the room a caller may have made there. Only one
+// that can really pass it (its route's most output behind what `out`
+// holds) is gathered in a Stage first, so that one that turns out too
+// large appends nothing; into an empty `out` the result then moves rather
+// than being copied.
 bool EncodingConvert::ConvertWith(uint32_t fromCodePage, uint32_t toCodePage, const uint8_t* bytes,
                                   uint32_t length, DataBuffer& out, Marks marks) const {
   if (!bytes || length == 0) return true;
-  if (uint64_t{out.Size()} + length * kMostBytesPerInputByte + kMostFixedBytes <= kQvMaxBlock) {
-    return Dispatch(fromCodePage, toCodePage, bytes, length, out, marks);
-  }
+  const uint64_t most =
+      length * MostBytesPerInputByte(fromCodePage, toCodePage) + kMostFixedBytes + kMostClaimedAhead;
+  if (uint64_t{out.Size()} + most <= kQvMaxBlock) return Dispatch(fromCodePage, toCodePage, bytes, length, out, marks);
   Stage result;
   const bool lossless = Dispatch(fromCodePage, toCodePage, bytes, length, result, marks);
   if (result.HasGivenUp() || result.Size() > kQvMaxBlock - out.Size()) return TooLarge(out);

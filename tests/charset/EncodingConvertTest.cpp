@@ -260,6 +260,29 @@ TEST(EncodingConvertTest, AConversionTooLargeForTheLimitFailsAndAppendsNothing) 
   }
 }
 
+// Regression: from 128 MiB of input up, every conversion was gathered in
+// a new block and swapped in, dropping the room the caller had made in its
+// buffer (1200 -> 65001 ran at a third of its speed at 128 MiB). A result
+// whose route cannot pass the limit is written into that room: a buffer
+// grown by one conversion takes the next one in the same block.
+TEST(EncodingConvertTest, ALargeConversionThatCannotPassTheLimitWritesIntoTheCallersRoom) {
+  const uint32_t units = (128u << 20) / 2 + 1;  // past 2^31 / 16 bytes
+  Bytes text(2 * size_t{units}, 0);
+  for (uint32_t i = 0; i < units; ++i) text[2 * size_t{i}] = static_cast<uint8_t>('a' + i % 26);
+  for (const uint32_t to : {65001u, 1252u}) {
+    SCOPED_TRACE(to);
+    DataBuffer out;
+    EncodingConvert().Convert(1200, to, text.data(), static_cast<uint32_t>(text.size()), out);
+    const uint8_t* const room = out.Data();
+    out.Clear();
+    EXPECT_TRUE(EncodingConvert().Convert(1200, to, text.data(), static_cast<uint32_t>(text.size()), out));
+    ASSERT_EQ(out.Size(), units);
+    EXPECT_EQ(out.Data(), room);
+    EXPECT_EQ(qvtest::Hex(Bytes(out.Data(), out.Data() + 3)), "61 62 63");
+    EXPECT_EQ(out.Data()[units - 1], 'a' + (units - 1) % 26);
+  }
+}
+
 TEST(EncodingConvertTest, Iso2022RoundTrips) {
   const Bytes japanese = Utf16(u"A\u65E5\u672C\uFF71 x\r\n\u3042");
   for (uint32_t page : {50220u, 50221u, 50222u}) {

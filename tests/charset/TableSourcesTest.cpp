@@ -11,6 +11,7 @@
 //     QV_WRITE_TABLE_DIGESTS=FILE to write the digest file anew.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -96,15 +97,35 @@ const TableImageDigest* CommittedDigest(uint32_t codePage) {
   return nullptr;
 }
 
+// `convert`, recording in `most` the largest number of bytes it gave for
+// one byte of input (rounded up).
+TableImage::Convert Measured(TableImage::Convert convert, uint32_t& most) {
+  return [convert, &most](const uint8_t* in, uint32_t n, DataBuffer& out) {
+    const uint32_t before = out.Size();
+    const bool ok = convert(in, n, out);
+    most = std::max(most, (out.Size() - before + n - 1) / n);
+    return ok;
+  };
+}
+
+// Besides the images, the sweep checks the sizes EncodingConvert relies on
+// to write a large conversion straight into the caller's buffer: a table
+// page decodes to at most one unit (two bytes) per byte and encodes a unit
+// to at most two bytes (one per byte of UTF-16).
 TEST(TableSourcesTest, LibraryTablesGiveTheCommittedImages) {
   for (uint32_t i = 0; i < TableCodePageCount(); ++i) {
     const uint32_t codePage = TableCodePageNumber(i);
     const TableImageDigest* committed = CommittedDigest(codePage);
     ASSERT_NE(committed, nullptr) << codePage;
-    EXPECT_EQ(TableImage::DecodingDigest(IsDoubleByte(codePage), LibraryDecode(codePage)), committed->decoding)
+    uint32_t mostDecoded = 0;
+    uint32_t mostEncoded = 0;
+    EXPECT_EQ(TableImage::DecodingDigest(IsDoubleByte(codePage), Measured(LibraryDecode(codePage), mostDecoded)),
+              committed->decoding)
         << "decoding code page " << codePage;
-    EXPECT_EQ(TableImage::EncodingDigest(LibraryEncode(codePage)), committed->encoding)
+    EXPECT_EQ(TableImage::EncodingDigest(Measured(LibraryEncode(codePage), mostEncoded)), committed->encoding)
         << "encoding code page " << codePage;
+    EXPECT_LE(mostDecoded, 2u) << "bytes decoded per byte of code page " << codePage;
+    EXPECT_LE(mostEncoded, 1u) << "bytes encoded per byte of UTF-16, code page " << codePage;
   }
 }
 
