@@ -11,10 +11,10 @@
 //                     (or four) alphabet characters at once, stepping over
 //                     CR LF between groups; anything else takes the
 //                     per-character rule.
-//   Quoted-printable  the encoder copies runs of unchanged bytes a word at a
-//   encoding          a time and takes other bytes' forms from a table; only
-//                     space, tab, CR, "F" and a line's first byte need the
-//                     general rules.
+//   Quoted-printable  the encoder copies runs of unchanged bytes a block (or
+//   encoding          a word) at a time and takes other bytes' forms from a
+//                     table; only space, tab, CR, "F" and a line's first
+//                     byte need the general rules.
 //   Quoted-printable  one pass that copies blocks up to the next "=" or LF
 //   decoding          and settles trailing white space when a line ends.
 // Words are read with memcpy (no alignment assumed) and never past the
@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstddef>
 #include <cstring>
 
 #include "coding/Base64Kernels.h"
@@ -284,6 +285,11 @@ size_t CombineCharacter(uint8_t* out, size_t pos, unsigned phase, uint8_t v) {
 
 bool IsCrLfAt(const uint8_t* in, size_t n, size_t i) { return i + 1 < n && in[i] == '\r' && in[i + 1] == '\n'; }
 
+// A column counts the bytes of one line of output, all in one block below
+// the library's limit, so a ptrdiff_t holds it in either build (and the
+// 32-bit one does not split every step on it in two).
+using Column = ptrdiff_t;
+
 // Whether the input holds `text` (of `length` bytes) at `i`.
 bool BytesAt(const uint8_t* in, size_t n, size_t i, const char* text, size_t length) {
   return n - i >= length && std::memcmp(in + i, text, length) == 0;
@@ -292,7 +298,7 @@ bool BytesAt(const uint8_t* in, size_t n, size_t i, const char* text, size_t len
 // Bytes escaped although the general rules would copy them: "." and the "F"
 // of "From " at the start of a line, and an "F" after the escape =FF that
 // starts four "F" bytes (the decoder would read =FFFFFF.. as one escape).
-bool MustEscape(const uint8_t* in, size_t n, size_t i, int64_t column) {
+bool MustEscape(const uint8_t* in, size_t n, size_t i, Column column) {
   const uint8_t c = in[i];
   if (column == 0) return c == '.' || BytesAt(in, n, i, "From ", 5);
   return c == 'F' && i > 0 && in[i - 1] == 0xFF && BytesAt(in, n, i, "FFFF", 4);
@@ -307,6 +313,39 @@ uint64_t QpStopBytes(uint64_t word) {
          kHighBits;
 }
 
+// A block type of the encoder: Copy(in, out) copies kBlock bytes of input
+// to `out` and returns how many of them come before the first byte that is
+// not copied as it is (kBlock if none). Like the decoder's, it is compiled
+// once per vector level: SSE2 takes sixteen bytes at a time, and without
+// vectors a 64-bit word takes eight. The 32-bit build has the SSE2 block
+// too, where a 64-bit word is two registers and every step on it two
+// instructions.
+struct QpEncodeWordBlock {
+  static constexpr size_t kBlock = 8;
+  static size_t Copy(const uint8_t* in, uint8_t* out) {
+    const uint64_t word = LoadWord(in);
+    std::memcpy(out, &word, sizeof word);
+    const uint64_t stops = QpStopBytes(word);
+    return stops ? FirstFlagged(stops) : kBlock;
+  }
+};
+
+#if QV_X86_KERNELS
+struct QpEncodeSse2Block {
+  static constexpr size_t kBlock = 16;
+  QV_KERNEL_SSE2 static size_t Copy(const uint8_t* in, uint8_t* out) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
+    // A signed comparison: the bytes from 128 up are negative, so below 32 too.
+    const __m128i stop = _mm_or_si128(_mm_cmplt_epi8(bytes, _mm_set1_epi8(32)),
+                                      _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(0x7F)),
+                                                   _mm_cmpeq_epi8(bytes, _mm_set1_epi8('='))));
+    const auto stops = static_cast<unsigned>(_mm_movemask_epi8(stop));
+    return stops ? static_cast<size_t>(std::countr_zero(stops)) : kBlock;
+  }
+};
+#endif
+
 uint8_t* PutText(uint8_t* out, const char* text, size_t length) {
   std::memcpy(out, text, length);
   return out + length;
@@ -320,7 +359,7 @@ uint8_t* PutEscape(uint8_t* out, uint8_t c) {
 }
 
 // The general rules for the byte at `i` (a CR LF pair is taken whole).
-size_t EncodeQpByRules(const uint8_t* in, size_t n, size_t i, int64_t& column, uint8_t*& out) {
+size_t EncodeQpByRules(const uint8_t* in, size_t n, size_t i, Column& column, uint8_t*& out) {
   const uint8_t c = in[i];
   if (!MustEscape(in, n, i, column)) {
     const bool copied =
@@ -341,33 +380,32 @@ size_t EncodeQpByRules(const uint8_t* in, size_t n, size_t i, int64_t& column, u
   return i + 1;
 }
 
-// Copies the run of bytes from `i` that are copied unchanged, a word at a
+// Copies the run of bytes from `i` that are copied unchanged, a block at a
 // time, while it stays in the line. A space before the byte that ends the
 // run is left to the general rules when that byte is a CR or the run ends
 // the input. Only a run's first byte can follow an escaped 0xFF, and it is
 // never an "F" at a line's start (so in[i - 1] exists when it is read).
-size_t CopyQpRun(const uint8_t* in, size_t n, size_t i, int64_t& column, int64_t lineLength, uint8_t*& out,
+// A block is written whole; only its run counts.
+template <typename Block>
+size_t CopyQpRun(const uint8_t* in, size_t n, size_t i, Column& column, Column lineLength, uint8_t*& out,
                  const uint8_t* limit) {
-  while (n - i >= 8 && column < lineLength && out < limit) {
-    const uint64_t word = LoadWord(in + i);
-    const uint64_t stops = QpStopBytes(word);
-    size_t run = stops ? FirstFlagged(stops) : 8;
+  while (n - i >= Block::kBlock && column < lineLength && out < limit) {
+    size_t run = Block::Copy(in + i, out);
     // (The test that is mostly false comes first: a space is common.)
     if (run > 0 && (i + run == n || in[i + run] == '\r') && in[i + run - 1] == ' ') --run;
-    run = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(run), lineLength - column));
+    run = static_cast<size_t>(std::min<Column>(static_cast<Column>(run), lineLength - column));
     if (run == 0 || (in[i] == 'F' && in[i - 1] == 0xFF)) break;
-    std::memcpy(out, &word, sizeof word);
     out += run;
-    column += static_cast<int64_t>(run);
+    column += static_cast<Column>(run);
     i += run;
-    if (run < 8) break;
+    if (run < Block::kBlock) break;
   }
   return i;
 }
 
 // Writes the table forms of bytes that need no context until the line is
 // full or a byte needs its neighbours.
-size_t PutQpForms(const uint8_t* in, size_t n, size_t i, int64_t& column, int64_t lineLength, uint8_t*& out,
+size_t PutQpForms(const uint8_t* in, size_t n, size_t i, Column& column, Column lineLength, uint8_t*& out,
                   const uint8_t* limit) {
   for (; i < n && column < lineLength && out < limit; ++i) {
     const std::array<char, 4>& form = kQpForms[in[i]];
@@ -382,11 +420,12 @@ size_t PutQpForms(const uint8_t* in, size_t n, size_t i, int64_t& column, int64_
 // Encodes from `i` on: as many bytes as the fast loops take and the hard
 // line break they stop at, else one byte (or a CR LF pair) by the general
 // rules; so does a "." or "F" at a line's start. Returns the next position.
-size_t EncodeQpStep(const uint8_t* in, size_t n, size_t i, int64_t& column, int64_t lineLength, uint8_t*& out,
+template <typename Block>
+size_t EncodeQpStep(const uint8_t* in, size_t n, size_t i, Column& column, Column lineLength, uint8_t*& out,
                     const uint8_t* limit) {
   if (column != 0 || (in[i] != '.' && in[i] != 'F')) {
-    size_t next = PutQpForms(in, n, CopyQpRun(in, n, i, column, lineLength, out, limit), column, lineLength,
-                             out, limit);
+    size_t next = PutQpForms(in, n, CopyQpRun<Block>(in, n, i, column, lineLength, out, limit), column,
+                             lineLength, out, limit);
     if (next != i) {
       if (IsCrLfAt(in, n, next)) {  // no soft break comes before a hard one
         out = PutText(out, "\r\n", 2);
@@ -400,11 +439,13 @@ size_t EncodeQpStep(const uint8_t* in, size_t n, size_t i, int64_t& column, int6
 }
 
 // False when the buffer refused the room for the output.
-bool EncodeQp(const uint8_t* in, size_t n, int64_t lineLength, TextCursor& area) {
+template <typename Block>
+bool EncodeQpWith(const uint8_t* in, size_t n, Column lineLength, TextCursor& area) {
   // Past the limit there is room for what one step writes after passing
-  // it (a word, or a form, and a hard line break) and a soft line break.
-  constexpr size_t kSpare = 16;
-  int64_t column = 0;
+  // it (a block, or a form, and a hard line break) and a soft line break.
+  constexpr size_t kSpare = Block::kBlock + 8;
+  static_assert(kLeastWindow > kSpare, "a window must leave room for a step before its limit");
+  Column column = 0;
   size_t i = 0;
   while (i < n) {
     uint8_t* const begin = area.Claim(kLeastWindow);
@@ -412,7 +453,7 @@ bool EncodeQp(const uint8_t* in, size_t n, int64_t lineLength, TextCursor& area)
     uint8_t* out = begin;
     const size_t window = std::min<size_t>(area.Room(), kWindow);
     for (const uint8_t* const limit = begin + window - kSpare; i < n && out < limit;) {
-      i = EncodeQpStep(in, n, i, column, lineLength, out, limit);
+      i = EncodeQpStep<Block>(in, n, i, column, lineLength, out, limit);
       if (column >= lineLength && !IsCrLfAt(in, n, i)) {
         out = PutText(out, "=\r\n", 3);
         column = 0;
@@ -421,6 +462,27 @@ bool EncodeQp(const uint8_t* in, size_t n, int64_t lineLength, TextCursor& area)
     area.Commit(static_cast<uint32_t>(out - begin));
   }
   return true;
+}
+
+using QpEncoder = bool (*)(const uint8_t*, size_t, Column, TextCursor&);
+
+bool EncodeQpScalar(const uint8_t* in, size_t n, Column lineLength, TextCursor& area) {
+  return EncodeQpWith<QpEncodeWordBlock>(in, n, lineLength, area);
+}
+
+#if QV_X86_KERNELS
+QV_KERNEL_SSE2 QV_FLATTEN bool EncodeQpSse2(const uint8_t* in, size_t n, Column lineLength, TextCursor& area) {
+  return EncodeQpWith<QpEncodeSse2Block>(in, n, lineLength, area);
+}
+constexpr QpEncoder kQpEncoders[kVectorLevels] = {EncodeQpScalar, EncodeQpSse2, EncodeQpSse2,
+                                                  EncodeQpSse2,   EncodeQpSse2, EncodeQpSse2};
+#else
+constexpr QpEncoder kQpEncoders[kVectorLevels] = {EncodeQpScalar, EncodeQpScalar, EncodeQpScalar,
+                                                  EncodeQpScalar, EncodeQpScalar, EncodeQpScalar};
+#endif
+
+bool EncodeQp(const uint8_t* in, size_t n, Column lineLength, TextCursor& area) {
+  return ForActiveLevel(kQpEncoders)(in, n, lineLength, area);
 }
 
 // ---- Quoted-printable decoding ----------------------------------------------
@@ -474,7 +536,7 @@ size_t DecodeQpEquals(const uint8_t* in, size_t n, size_t i, uint8_t*& out) {
 // level (core/VectorLevel.h): SSE2 takes sixteen bytes at a time (AVX2
 // gains nothing on lines this short); without vectors a 64-bit word takes
 // eight.
-struct QpWordBlock {
+struct QpDecodeWordBlock {
   static constexpr size_t kBlock = 8;
   static size_t Copy(const uint8_t* in, uint8_t* out) {
     const uint64_t word = LoadWord(in);
@@ -486,7 +548,7 @@ struct QpWordBlock {
 };
 
 #if QV_X86_KERNELS
-struct QpSse2Block {
+struct QpDecodeSse2Block {
   static constexpr size_t kBlock = 16;
   QV_KERNEL_SSE2 static size_t Copy(const uint8_t* in, uint8_t* out) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
@@ -577,11 +639,11 @@ bool DecodeQpWith(const uint8_t* in, size_t n, TextCursor& area) {
 
 using QpDecoder = bool (*)(const uint8_t*, size_t, TextCursor&);
 
-bool DecodeQpScalar(const uint8_t* in, size_t n, TextCursor& area) { return DecodeQpWith<QpWordBlock>(in, n, area); }
+bool DecodeQpScalar(const uint8_t* in, size_t n, TextCursor& area) { return DecodeQpWith<QpDecodeWordBlock>(in, n, area); }
 
 #if QV_X86_KERNELS
 QV_KERNEL_SSE2 QV_FLATTEN bool DecodeQpSse2(const uint8_t* in, size_t n, TextCursor& area) {
-  return DecodeQpWith<QpSse2Block>(in, n, area);
+  return DecodeQpWith<QpDecodeSse2Block>(in, n, area);
 }
 constexpr QpDecoder kQpDecoders[kVectorLevels] = {DecodeQpScalar, DecodeQpSse2, DecodeQpSse2,
                                                        DecodeQpSse2,   DecodeQpSse2, DecodeQpSse2};

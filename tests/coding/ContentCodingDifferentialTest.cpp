@@ -198,11 +198,11 @@ void ForEveryLength(const std::string& pool, const char* poolName, Check check) 
 
 }  // namespace
 
-// The Base64 coder and the quoted-printable decoder have vector kernels:
+// The Base64 coder and both quoted-printable coders have vector kernels:
 // they are checked at every vector level the machine has.
 using ContentCodingDifferentialAtLevel = qvtest::VectorLevelFixture;
 
-TEST(ContentCodingDifferential, EncodeQuotedPrintable) {
+TEST_P(ContentCodingDifferentialAtLevel, EncodeQuotedPrintable) {
   for (int32_t lineLength : {72, 5, 1}) {
     SCOPED_TRACE(testing::Message() << "line length " << lineLength);
     auto check = [lineLength](const char* input, size_t length) {
