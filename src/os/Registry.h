@@ -146,19 +146,26 @@ class RegistryTransaction {
   bool open_;
 };
 
-// POSIX: the store file in use (QUORVEL_REGISTRY, read once per process,
-// or $XDG_STATE_HOME/quorvel/registry.db, or ~/.local/state/quorvel/...,
-// unless a test hook names another); empty on Windows.
-std::string RegistryStorePath();
-// POSIX: closes the store's connection; the next call opens it again, as a
-// new process would. Keys open at that moment must not be used afterwards.
-// Windows: nothing.
+// POSIX: the store file that holds the root's keys: HKEY_CURRENT_USER's is
+// the user's own ($XDG_STATE_HOME/quorvel/registry.db, or
+// ~/.local/state/quorvel/...), HKEY_LOCAL_MACHINE's the machine store
+// (QUORVEL_REGISTRY, read once per process, else the user's own), unless
+// the test hooks name others; empty on Windows.
+std::string RegistryStorePath(RegistryRoot root = RegistryRoot::kLocalMachine);
+// POSIX: closes the stores' connections and forgets what was found wrong
+// with their files; the next call opens them again, as a new process
+// would. Keys open at that moment must not be used afterwards. Windows:
+// nothing.
 void CloseRegistryStore();
 
 // Test hooks of the registry seam.
 struct RegistryHooks {
-  // POSIX: the store file to use instead of the configured one.
+  // POSIX: the store file to use instead of the configured ones, for both
+  // roots (as when QUORVEL_REGISTRY is unset)...
   std::string storePath;
+  // ... or, when this is set too, for HKEY_LOCAL_MACHINE only, this one
+  // being the user's own store (as when QUORVEL_REGISTRY is set).
+  std::string userStorePath;
   // POSIX: keys of this name (any case, at any level) refuse every open and
   // create with kErrorAccessDenied, as a key with an empty DACL does.
   std::string deniedKeyName;

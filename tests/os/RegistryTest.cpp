@@ -286,4 +286,20 @@ TEST_F(RegistryTest, NamesWithQuotesAndKeywordsAreJustNames) {
   EXPECT_TRUE(scope_.KeyExists("Software"));
 }
 
+// Value names are limited to 16,383 characters, as the registry limits them:
+// a longer name is refused when written (invalid parameter), so a query or
+// a delete of it finds nothing.
+TEST_F(RegistryTest, ValueNamesAboveTheLimitAreRefused) {
+  ScopedRegistryKey key;
+  ASSERT_EQ(Create(scope_.Path(), key), 0u);
+  const std::string longest(16383, 'n');
+  const std::string tooLong(16384, 'n');
+  EXPECT_EQ(Set(key.Get(), longest.c_str(), os::kRegSz, Text("fits")), 0u);
+  EXPECT_EQ(RegistryScope::Read(scope_.Path(), longest.c_str()).bytes, Text("fits"));
+  uint32_t size = 0;
+  EXPECT_EQ(Set(key.Get(), tooLong.c_str(), os::kRegSz, Text("too long")), os::kErrorInvalidParameter);
+  EXPECT_EQ(os::QueryRegistryValue(key.Get(), tooLong.c_str(), nullptr, nullptr, &size), os::kErrorFileNotFound);
+  EXPECT_EQ(os::DeleteRegistryValue(key.Get(), tooLong.c_str()), os::kErrorFileNotFound);
+}
+
 }  // namespace

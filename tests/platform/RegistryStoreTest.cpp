@@ -130,7 +130,7 @@ TEST_F(RegistryStoreTest, ANewStoreIsPrivateAndVersioned) {
   EXPECT_EQ(Permissions(path + "-wal"), 0600u) << "the journal is as private as the store";
   os::CloseRegistryStore();
   Sqlite db(path);
-  EXPECT_EQ(db.Text("PRAGMA user_version"), "1");
+  EXPECT_EQ(db.Text("PRAGMA user_version"), "2");
   EXPECT_EQ(db.Text("PRAGMA journal_mode"), "wal");
   EXPECT_EQ(db.Text("PRAGMA application_id"), "1364611655");
   EXPECT_EQ(db.Text("SELECT group_concat(CAST(name AS TEXT), '/') FROM keys WHERE id <= 4 ORDER BY id"),
@@ -161,9 +161,9 @@ TEST_F(RegistryStoreTest, FilesThatAreNotAStoreAreLeftAlone) {
          Write("Co", "v", "x");
          os::CloseRegistryStore();
          Sqlite db(path);
-         db.Exec("PRAGMA user_version = 2");
+         db.Exec("PRAGMA user_version = 3");
        },
-       os::kErrorRevisionMismatch, "schema version 2"},
+       os::kErrorRevisionMismatch, "schema version 3"},
   };
   int made = 0;
   for (const Case& c : cases) {

@@ -1,7 +1,8 @@
 // qvreg: the library's registry on the command line, with the argument
 // forms and output layout that Windows administrators know from reg.exe.
-// On Linux it reads and writes the store that the library uses
-// (QUORVEL_REGISTRY, else $XDG_STATE_HOME/quorvel/registry.db).
+// On Linux it reads and writes the stores that the library uses (HKCU in
+// the user's own, $XDG_STATE_HOME/quorvel/registry.db; HKLM in
+// QUORVEL_REGISTRY's, else the user's own).
 //
 //   qvreg query  KEY [/v NAME | /ve]
 //   qvreg add    KEY [/v NAME | /ve] [/t TYPE] [/d DATA] [/f]
@@ -343,14 +344,17 @@ int Query(const Command& command) {
   std::string name;
   uint32_t type = 0;
   Bytes bytes;
-  for (uint32_t i = 0; os::EnumRegistryValue(key.Get(), i, name, type, bytes) == os::kErrorSuccess; ++i) {
+  // A list that fails before its end is a failure, not a shorter list.
+  uint32_t listed = os::kErrorSuccess;
+  for (uint32_t i = 0; (listed = os::EnumRegistryValue(key.Get(), i, name, type, bytes)) == os::kErrorSuccess; ++i) {
     PrintValue(name, type, bytes);
   }
+  if (listed != os::kErrorNoMoreItems) return FailWith(listed);
   std::printf("\n");
-  for (uint32_t i = 0; os::EnumRegistryKey(key.Get(), i, name) == os::kErrorSuccess; ++i) {
+  for (uint32_t i = 0; (listed = os::EnumRegistryKey(key.Get(), i, name)) == os::kErrorSuccess; ++i) {
     std::printf("%s\\%s\n", KeyText(command).c_str(), FromAnsi(name).c_str());
   }
-  return kSuccess;
+  return listed == os::kErrorNoMoreItems ? kSuccess : FailWith(listed);
 }
 
 int Add(const Command& command) {

@@ -1,13 +1,15 @@
 #include "os/posix/RegistryStore.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <pwd.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <climits>
 #include <cstring>
 #include <iterator>
 
@@ -17,7 +19,9 @@ namespace qv::os::registry {
 
 namespace {
 
-constexpr int kSchemaVersion = 1;
+constexpr int kSchemaVersion = 2;
+// The oldest version still read (and brought up to date when it can be).
+constexpr int kOldestVersion = 1;
 constexpr int kApplicationId = 0x51565247;  // "QVRG"
 constexpr int kBusyTimeoutMs = 30000;
 
@@ -30,8 +34,10 @@ constexpr const char* kStatementText[] = {
     "INSERT INTO vals(key, name, fold, type, data) VALUES (?1, ?2, ?3, ?4, ?5) "
     "ON CONFLICT(key, fold) DO UPDATE SET type = excluded.type, data = excluded.data",
     "DELETE FROM vals WHERE key = ?1 AND fold = ?2",
-    "SELECT name FROM keys WHERE parent = ?1 ORDER BY fold LIMIT 1 OFFSET ?2",
-    "SELECT name, type, data FROM vals WHERE key = ?1 ORDER BY rowid LIMIT 1 OFFSET ?2",
+    "SELECT fold, name FROM keys WHERE parent = ?1 ORDER BY fold LIMIT ?3 OFFSET ?2",
+    "SELECT fold, name FROM keys WHERE parent = ?1 AND fold > ?2 ORDER BY fold LIMIT ?3",
+    "SELECT rowid, name, type, data FROM vals WHERE key = ?1 ORDER BY rowid LIMIT ?3 OFFSET ?2",
+    "SELECT rowid, name, type, data FROM vals WHERE key = ?1 AND rowid > ?2 ORDER BY rowid LIMIT ?3",
     "BEGIN",
     "BEGIN IMMEDIATE",
     "COMMIT",
@@ -54,14 +60,42 @@ constexpr char kSchema[] =
     "  type INTEGER NOT NULL,"
     "  data BLOB NOT NULL,"
     "  UNIQUE(key, fold));"
+    "CREATE INDEX vals_order ON vals(key);"
     "INSERT INTO keys(id, parent, name, fold) VALUES"
     "  (1, NULL, CAST('HKEY_LOCAL_MACHINE' AS BLOB), CAST('HKEY_LOCAL_MACHINE' AS BLOB)),"
     "  (2, NULL, CAST('HKEY_CURRENT_USER' AS BLOB), CAST('HKEY_CURRENT_USER' AS BLOB)),"
     "  (3, 1, CAST('Software' AS BLOB), CAST('SOFTWARE' AS BLOB)),"
     "  (4, 2, CAST('Software' AS BLOB), CAST('SOFTWARE' AS BLOB));"
     "PRAGMA application_id = 1364611655;"
-    "PRAGMA user_version = 1;";
-static_assert(kApplicationId == 1364611655);
+    "PRAGMA user_version = 2;";
+
+// Version 1 to 2: the index that lists a key's values in their order.
+constexpr char kUpgrade[] =
+    "CREATE INDEX IF NOT EXISTS vals_order ON vals(key);"
+    "PRAGMA user_version = 2;";
+
+// The HKEY_CURRENT_USER keys and values of the store attached as "old"
+// (an earlier version's single store), copied with their ids (above those
+// of the predefined keys, and ascending from parent to child) and in their
+// order.
+constexpr char kCopyUserKeys[] =
+    "WITH RECURSIVE tree(id) AS ("
+    "  SELECT id FROM old.keys WHERE parent IN (2, 4) AND id > 4"
+    "  UNION ALL SELECT k.id FROM old.keys k JOIN tree ON k.parent = tree.id)"
+    "INSERT INTO main.keys(id, parent, name, fold)"
+    "  SELECT id, parent, name, fold FROM old.keys WHERE id IN tree ORDER BY id;"
+    "WITH RECURSIVE tree(id) AS ("
+    "  SELECT id FROM old.keys WHERE parent IN (2, 4) AND id > 4"
+    "  UNION ALL SELECT k.id FROM old.keys k JOIN tree ON k.parent = tree.id)"
+    "INSERT INTO main.vals(key, name, fold, type, data)"
+    "  SELECT key, name, fold, type, data FROM old.vals WHERE key IN (2, 4) OR key IN tree ORDER BY rowid;";
+// And then gone from there (the foreign keys take the subkeys along).
+constexpr char kDropUserKeys[] =
+    "BEGIN IMMEDIATE;"
+    "DELETE FROM old.vals WHERE key IN (2, 4);"
+    "DELETE FROM old.keys WHERE parent IN (2, 4) AND id > 4;"
+    "COMMIT;";
+static_assert(kApplicationId == 1364611655 && kSchemaVersion == 2);
 
 std::string HomeDirectory() {
   const char* home = std::getenv("HOME");
@@ -70,18 +104,38 @@ std::string HomeDirectory() {
   return entry != nullptr && entry->pw_dir != nullptr ? entry->pw_dir : "";
 }
 
-std::string DefaultPath() {
-  const char* configured = std::getenv("QUORVEL_REGISTRY");
-  if (configured != nullptr && *configured != 0) return configured;
+std::string DefaultUserPath() {
   const char* state = std::getenv("XDG_STATE_HOME");
   if (state != nullptr && *state == '/') return std::string(state) + "/quorvel/registry.db";
   const std::string home = HomeDirectory();
   return home.empty() ? std::string() : home + "/.local/state/quorvel/registry.db";
 }
 
-const std::string& ConfiguredPath() {
-  static const std::string path = DefaultPath();
+const std::string& ConfiguredUserPath() {
+  static const std::string path = DefaultUserPath();
   return path;
+}
+
+// QUORVEL_REGISTRY, else the user's own store.
+const std::string& ConfiguredMachinePath() {
+  static const std::string path = [] {
+    const char* configured = std::getenv("QUORVEL_REGISTRY");
+    return configured != nullptr && *configured != 0 ? std::string(configured) : ConfiguredUserPath();
+  }();
+  return path;
+}
+
+// The test hooks name the machine store (`storePath`, then also the user's
+// own unless `userStorePath` names that).
+const std::string& UserPath() {
+  const RegistryHooks& hooks = RegistryTestHooks();
+  if (!hooks.userStorePath.empty()) return hooks.userStorePath;
+  return hooks.storePath.empty() ? ConfiguredUserPath() : hooks.storePath;
+}
+
+const std::string& MachinePath() {
+  const RegistryHooks& hooks = RegistryTestHooks();
+  return hooks.storePath.empty() ? ConfiguredMachinePath() : hooks.storePath;
 }
 
 // Makes the directories above `path` that are missing, each 0700.
@@ -91,17 +145,6 @@ bool MakeParentDirectories(const std::string& path) {
     if (::mkdir(directory.c_str(), 0700) != 0 && errno != EEXIST) return false;
   }
   return true;
-}
-
-// Creates the file 0600 when it does not exist; an existing file is left
-// alone, whatever it holds.
-bool MakeFile(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd >= 0) {
-    ::close(fd);
-    return true;
-  }
-  return errno == EEXIST;
 }
 
 uint32_t ErrnoError(int errnoValue) {
@@ -120,22 +163,149 @@ uint32_t ErrnoError(int errnoValue) {
   }
 }
 
+std::string Mode(mode_t mode) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0%o", static_cast<unsigned>(mode & 07777));
+  return text;
+}
+
+std::string Directory(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// What the checks found out about a store's file.
+struct Place {
+  bool writable = false;
+  bool readOnlyFileSystem = false;
+};
+
+// Why a file or directory may not hold a store: the user's own must belong
+// to the user and be writable by nobody else; a machine store may be shared
+// with a group, but never be writable by everyone.
+std::string Untrusted(const char* what, const struct stat& info, bool personal) {
+  if (personal && info.st_uid != ::geteuid()) {
+    return std::string(what) + " belongs to uid " + std::to_string(info.st_uid) + ", not to this user (uid " +
+           std::to_string(::geteuid()) + ")";
+  }
+  const mode_t loose = personal ? (S_IWGRP | S_IWOTH) : S_IWOTH;
+  if ((info.st_mode & loose) != 0) {
+    return std::string(what) + (personal ? " is writable by group or others (mode " : " is writable by others (mode ") +
+           Mode(info.st_mode) + ")";
+  }
+  return "";
+}
+
+// Opens the file without blocking (a FIFO would) and reads its status;
+// creates it, and the directories above it, when it is missing.
+int OpenPlace(const std::string& path, struct stat& info) {
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd >= 0) {
+      const int result = ::fstat(fd, &info);
+      const int saved = errno;
+      ::close(fd);
+      errno = saved;
+      return result;
+    }
+    if (errno != ENOENT || !MakeParentDirectories(path)) return -1;
+    const int made = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (made >= 0) {
+      // Whatever the umask: the store is private until its owner shares it.
+      ::fchmod(made, 0600);
+      const int result = ::fstat(made, &info);
+      ::close(made);
+      return result;
+    }
+    if (errno != EEXIST) return -1;
+  }
+  return -1;
+}
+
+// Checks the file a store is to be opened from, making it when it is
+// missing. On failure `problem` says why, and `lasting` whether no retry
+// in this process could mend it.
+uint32_t InspectPlace(const std::string& path, bool personal, Place& place, std::string& problem, bool& lasting) {
+  lasting = true;
+  if (path[0] != '/') {
+    problem = "not an absolute path (QUORVEL_REGISTRY must name the machine store by its full path; refused)";
+    return kErrorPathNotFound;
+  }
+  struct stat file {};
+  if (OpenPlace(path, file) != 0) {
+    const int saved = errno;
+    lasting = false;
+    problem = std::string("cannot be opened or created: ") + std::strerror(saved);
+    return ErrnoError(saved);
+  }
+  if (!S_ISREG(file.st_mode)) {
+    problem = "not a regular file (left untouched; no settings are available)";
+    return kErrorBadDb;
+  }
+  // The directory the file really lies in, where SQLite keeps its journals.
+  char resolved[PATH_MAX];
+  const std::string real = ::realpath(path.c_str(), resolved) != nullptr ? resolved : path;
+  const std::string directory = Directory(real);
+  struct stat folder {};
+  if (::stat(directory.c_str(), &folder) != 0) {
+    const int saved = errno;
+    lasting = false;
+    problem = "its directory " + directory + " cannot be read: " + std::strerror(saved);
+    return ErrnoError(saved);
+  }
+  problem = Untrusted("the file", file, personal);
+  if (problem.empty()) problem = Untrusted(("its directory " + directory).c_str(), folder, personal);
+  if (!problem.empty()) {
+    problem += " (refused; no settings are read from it or written to it)";
+    return kErrorAccessDenied;
+  }
+  struct statvfs volume {};
+  place.readOnlyFileSystem = ::statvfs(real.c_str(), &volume) == 0 && (volume.f_flag & ST_RDONLY) != 0;
+  place.writable = !place.readOnlyFileSystem && ::faccessat(AT_FDCWD, real.c_str(), R_OK | W_OK, AT_EACCESS) == 0 &&
+                   ::faccessat(AT_FDCWD, directory.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+  return kErrorSuccess;
+}
+
+// The file name as an SQLite URI ("file:" and the path, %-escaped where a
+// URI would read a character otherwise).
+std::string FileUri(const std::string& path, const char* query) {
+  std::string uri = "file:";
+  for (const char c : path) {
+    if (c == '%' || c == '?' || c == '#') {
+      char escaped[4];
+      std::snprintf(escaped, sizeof escaped, "%%%02X", static_cast<unsigned char>(c));
+      uri += escaped;
+    } else {
+      uri += c;
+    }
+  }
+  return uri + "?" + query;
+}
+
 }  // namespace
 
-Store& Store::Instance() {
-  static Store store;
+Store& Store::Machine() {
+  static Store store(true);
   return store;
+}
+
+Store& Store::User() {
+  static Store store(false);
+  return store;
+}
+
+Store& Store::For(bool machine) { return machine || UserPath() == MachinePath() ? Machine() : User(); }
+
+std::recursive_mutex& Store::Mutex() {
+  static std::recursive_mutex mutex;
+  return mutex;
 }
 
 Store::~Store() { Close(); }
 
-const std::string& Store::Path() const {
-  const std::string& hooked = RegistryTestHooks().storePath;
-  return hooked.empty() ? ConfiguredPath() : hooked;
-}
+std::string Store::Path() const { return machine_ ? MachinePath() : UserPath(); }
 
-void Store::Close() {
-  std::lock_guard<std::recursive_mutex> lock(mutex_);
+void Store::Disconnect() {
   for (sqlite3_stmt*& statement : statements_) {
     sqlite3_finalize(statement);
     statement = nullptr;
@@ -145,10 +315,17 @@ void Store::Close() {
   children_.clear();
   dataVersion_ = -1;
   openPath_.clear();
+  writing_ = active_ = false;
+  ++writes_;
+}
+
+void Store::Close() {
+  std::lock_guard<std::recursive_mutex> lock(Mutex());
+  Disconnect();
   refusedPath_.clear();
   depth_ = 0;
   scopeError_ = kErrorSuccess;
-  writing_ = active_ = false;
+  inScope_ = false;
 }
 
 void Store::Complain(const std::string& path, const std::string& problem) {
@@ -157,9 +334,15 @@ void Store::Complain(const std::string& path, const std::string& problem) {
   std::fprintf(stderr, "quorvel: registry store %s: %s\n", path.c_str(), problem.c_str());
 }
 
+void Store::Refuse(const std::string& path, uint32_t error, const std::string& problem) {
+  Complain(path, problem);
+  refusedPath_ = path;
+  refusedError_ = error;
+}
+
 int Store::Exec(const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr); }
 
-uint32_t Store::ErrorFor(int result) const {
+uint32_t Store::ErrorFor(int result) {
   switch (result & 0xFF) {
     case SQLITE_OK:
     case SQLITE_ROW:
@@ -176,6 +359,12 @@ uint32_t Store::ErrorFor(int result) const {
       return kErrorDiskFull;
     case SQLITE_NOTADB:
     case SQLITE_CORRUPT:
+      // Found in use: the connection goes at the end of the operation, and
+      // nothing more is read from the file or written to it.
+      if (db_ != nullptr && refusedPath_ != openPath_) {
+        Refuse(openPath_, kErrorBadDb,
+               std::string("corrupt (") + sqlite3_errstr(result) + "; left untouched; no settings are available)");
+      }
       return kErrorBadDb;
     case SQLITE_CONSTRAINT:
       // A parent that a foreign key no longer finds: the handle's key is gone.
@@ -190,10 +379,13 @@ uint32_t Store::ErrorFor(int result) const {
 // The connection for the store's current path, opened (and the store made
 // or checked) when there is none yet or the path changed.
 uint32_t Store::Ready() {
-  const std::string& path = Path();
+  const std::string path = Path();
+  if (!refusedPath_.empty() && path == refusedPath_) {
+    if (db_ != nullptr && depth_ == 0) Disconnect();
+    return refusedError_;
+  }
   if (db_ != nullptr && path == openPath_) return kErrorSuccess;
-  if (!refusedPath_.empty() && path == refusedPath_) return refusedError_;
-  if (db_ != nullptr) Close();
+  if (db_ != nullptr) Disconnect();
   if (path.empty()) {
     Complain(path, "no location (neither QUORVEL_REGISTRY nor HOME is set)");
     return kErrorPathNotFound;
@@ -202,16 +394,23 @@ uint32_t Store::Ready() {
 }
 
 uint32_t Store::Open(const std::string& path) {
-  struct stat existing {};
-  const bool exists = ::stat(path.c_str(), &existing) == 0;
-  if (!exists && (!MakeParentDirectories(path) || !MakeFile(path))) {
-    const int saved = errno;
-    Complain(path, std::string("cannot be created: ") + std::strerror(saved));
-    return ErrnoError(saved);
+  personal_ = !machine_ || path == UserPath();
+  Place place;
+  std::string problem;
+  bool lasting = false;
+  uint32_t error = InspectPlace(path, personal_, place, problem, lasting);
+  if (error != kErrorSuccess) {
+    lasting ? Refuse(path, error, problem) : Complain(path, problem);
+    return error;
   }
-  const int opened = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+  writable_ = place.writable;
+  // Nobody writes a file on a read-only file system: SQLite may read it
+  // without locks and without a -shm file.
+  const std::string name = place.readOnlyFileSystem ? FileUri(path, "immutable=1") : path;
+  const int flags = (writable_ ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI;
+  const int opened = sqlite3_open_v2(name.c_str(), &db_, flags, nullptr);
   if (opened != SQLITE_OK) {
-    const uint32_t error = ErrorFor(opened);
+    error = ErrorFor(opened);
     Complain(path, std::string("cannot be opened: ") + sqlite3_errstr(opened));
     sqlite3_close_v2(db_);
     db_ = nullptr;
@@ -219,15 +418,33 @@ uint32_t Store::Open(const std::string& path) {
   }
   sqlite3_extended_result_codes(db_, 1);
   sqlite3_busy_timeout(db_, kBusyTimeoutMs);
-  const uint32_t error = CheckSchema(path);
+  bool made = false;
+  error = CheckSchema(path, made);
   if (error != kErrorSuccess) {
-    sqlite3_close_v2(db_);
-    db_ = nullptr;
+    Disconnect();
     return error;
   }
-  UseWal();
+  if (made && !personal_) {
+    // A machine store this process made: shared with nobody until its
+    // administrator says so (a file it was given keeps its group's rights).
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0 && info.st_uid == ::geteuid()) ::chmod(path.c_str(), info.st_mode & 0774);
+  } else if (made) {
+    ::chmod(path.c_str(), 0600);
+  }
+  if (writable_) {
+    if (personal_) {
+      int keep = 1;
+      sqlite3_file_control(db_, "main", SQLITE_FCNTL_PERSIST_WAL, &keep);
+      UseJournal("PRAGMA journal_mode = WAL");
+      Exec("PRAGMA journal_size_limit = 1048576");
+    } else {
+      UseJournal("PRAGMA journal_mode = DELETE");
+    }
+  }
   Exec("PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = ON");
   openPath_ = path;
+  ++writes_;
   return kErrorSuccess;
 }
 
@@ -242,13 +459,12 @@ struct Identity {
   int64_t tables = 0;
 };
 
-int ReadIdentity(sqlite3* db, Identity& identity) {
+int ReadIdentity(sqlite3* db, const char* schema, Identity& identity) {
+  const std::string sql = std::string("SELECT (SELECT application_id FROM ") + schema +
+                          ".pragma_application_id), (SELECT user_version FROM " + schema +
+                          ".pragma_user_version), (SELECT count(*) FROM " + schema + ".sqlite_schema)";
   sqlite3_stmt* statement = nullptr;
-  int result = sqlite3_prepare_v2(db,
-                                  "SELECT (SELECT application_id FROM pragma_application_id),"
-                                  " (SELECT user_version FROM pragma_user_version),"
-                                  " (SELECT count(*) FROM sqlite_schema)",
-                                  -1, &statement, nullptr);
+  int result = sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr);
   if (result == SQLITE_OK) result = sqlite3_step(statement);
   if (result == SQLITE_ROW) {
     identity.applicationId = sqlite3_column_int64(statement, 0);
@@ -260,70 +476,146 @@ int ReadIdentity(sqlite3* db, Identity& identity) {
   return result;
 }
 
+bool IsNew(const Identity& identity) {
+  return identity.applicationId == 0 && identity.version == 0 && identity.tables == 0;
+}
+
+bool IsReadable(const Identity& identity) {
+  return identity.applicationId == kApplicationId && identity.version >= kOldestVersion &&
+         identity.version <= kSchemaVersion;
+}
+
+// SQLite's quick check of every page: "ok", or the first problem found.
+std::string QuickCheck(sqlite3* db, int& result) {
+  sqlite3_stmt* statement = nullptr;
+  std::string verdict;
+  result = sqlite3_prepare_v2(db, "PRAGMA quick_check(1)", -1, &statement, nullptr);
+  if (result == SQLITE_OK) result = sqlite3_step(statement);
+  if (result == SQLITE_ROW) {
+    const unsigned char* text = sqlite3_column_text(statement, 0);
+    verdict = text != nullptr ? reinterpret_cast<const char*>(text) : "";
+    result = SQLITE_OK;
+  }
+  sqlite3_finalize(statement);
+  return verdict;
+}
+
 }  // namespace
 
-// Checks what the file holds; a new, empty one gets the schema. Failures
-// that no retry can mend are remembered, so the file is not tried again.
-uint32_t Store::CheckSchema(const std::string& path) {
+// Checks what the file holds; a new, empty one gets the schema (`made`).
+// Failures that no retry can mend are remembered, so the file is not tried
+// again.
+uint32_t Store::CheckSchema(const std::string& path, bool& made) {
   Identity identity;
-  const int result = ReadIdentity(db_, identity);
+  int result = ReadIdentity(db_, "main", identity);
   if (result != SQLITE_OK) {
-    const uint32_t error = ErrorFor(result);
-    if (error == kErrorBadDb) {
-      Complain(path, "not a database (left untouched; no settings are available)");
-      refusedPath_ = path;
-      refusedError_ = error;
-    } else {
-      Complain(path, std::string("cannot be read: ") + sqlite3_errstr(result));
+    const int code = result & 0xFF;
+    if (code == SQLITE_NOTADB || code == SQLITE_CORRUPT) {
+      Refuse(path, kErrorBadDb, "not a database (left untouched; no settings are available)");
+      return kErrorBadDb;
     }
-    return error;
+    Complain(path, std::string("cannot be read: ") + sqlite3_errstr(result));
+    return ErrorFor(result);
   }
-  if (identity.applicationId == 0 && identity.version == 0 && identity.tables == 0) return CreateSchema();
+  if (IsNew(identity)) return CreateSchema(made);
   if (identity.applicationId != kApplicationId) {
-    Complain(path, "an SQLite database that is not a registry store (left untouched; no settings are available)");
-    refusedPath_ = path;
-    refusedError_ = kErrorBadDb;
+    Refuse(path, kErrorBadDb,
+           "an SQLite database that is not a registry store (left untouched; no settings are available)");
     return kErrorBadDb;
   }
-  if (identity.version != kSchemaVersion) {
-    Complain(path, "schema version " + std::to_string(identity.version) + ", which this library (version " +
-                       std::to_string(kSchemaVersion) +
-                       ") cannot read (left untouched; no settings are available)");
-    refusedPath_ = path;
-    refusedError_ = kErrorRevisionMismatch;
+  if (!IsReadable(identity)) {
+    Refuse(path, kErrorRevisionMismatch,
+           "schema version " + std::to_string(identity.version) + ", which this library (version " +
+               std::to_string(kSchemaVersion) + ") cannot read (left untouched; no settings are available)");
     return kErrorRevisionMismatch;
   }
+  const std::string verdict = QuickCheck(db_, result);
+  const int code = result & 0xFF;
+  if (code == SQLITE_NOTADB || code == SQLITE_CORRUPT || (result == SQLITE_OK && verdict != "ok")) {
+    Refuse(path, kErrorBadDb,
+           "corrupt (" + (result == SQLITE_OK ? verdict : std::string(sqlite3_errstr(result))) +
+               "; left untouched; no settings are available)");
+    return kErrorBadDb;
+  }
+  if (result != SQLITE_OK) {
+    Complain(path, std::string("cannot be read: ") + sqlite3_errstr(result));
+    return ErrorFor(result);
+  }
+  return identity.version < kSchemaVersion && writable_ ? Upgrade() : kErrorSuccess;
+}
+
+// Brings an older store up to date; one that stays as it is (another
+// process holds it) is read as it is.
+uint32_t Store::Upgrade() {
+  if (Exec("BEGIN IMMEDIATE") != SQLITE_OK) return kErrorSuccess;
+  Identity identity;
+  int result = ReadIdentity(db_, "main", identity);
+  if (result == SQLITE_OK && identity.version < kSchemaVersion) result = Exec(kUpgrade);
+  if (result == SQLITE_OK) result = Exec("COMMIT");
+  if (result != SQLITE_OK) Exec("ROLLBACK");
   return kErrorSuccess;
 }
 
 // Gives a new store its schema. Two processes may find the same new file at
-// once: under the write lock only the first one still finds it empty.
-uint32_t Store::CreateSchema() {
+// once: under the write lock only the first one still finds it empty. The
+// user's own store, made beside a machine store of the user's own, takes
+// that store's HKEY_CURRENT_USER keys along.
+uint32_t Store::CreateSchema(bool& made) {
+  if (!writable_) return kErrorAccessDenied;
+  const std::string machinePath = MachinePath();
+  bool attached = false;
+  if (!machine_ && machinePath != Path()) {
+    struct stat info {};
+    if (::stat(machinePath.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid() &&
+        info.st_size > 0 && machinePath[0] == '/') {
+      sqlite3_stmt* attach = nullptr;
+      const std::string uri = FileUri(machinePath, "mode=rw");
+      if (sqlite3_prepare_v2(db_, "ATTACH ?1 AS old", -1, &attach, nullptr) == SQLITE_OK) {
+        sqlite3_bind_text(attach, 1, uri.c_str(), -1, SQLITE_TRANSIENT);
+        attached = sqlite3_step(attach) == SQLITE_DONE;
+      }
+      sqlite3_finalize(attach);
+    }
+  }
   int result = Exec("BEGIN IMMEDIATE");
-  if (result != SQLITE_OK) return ErrorFor(result);
   Identity identity;
-  result = ReadIdentity(db_, identity);
-  const bool stillNew = result == SQLITE_OK && identity.applicationId == 0 && identity.version == 0 &&
-                        identity.tables == 0;
-  if (stillNew) result = Exec(kSchema);
+  if (result == SQLITE_OK) result = ReadIdentity(db_, "main", identity);
+  made = result == SQLITE_OK && IsNew(identity);
+  if (made) result = Exec(kSchema);
+  Identity old;
+  const bool moving = made && result == SQLITE_OK && attached && ReadIdentity(db_, "old", old) == SQLITE_OK &&
+                      IsReadable(old);
+  if (moving) {
+    const int copied = Exec(kCopyUserKeys);
+    if (copied != SQLITE_OK) {
+      // The machine store keeps them; the new store starts without them.
+      Complain(machinePath, std::string("its HKEY_CURRENT_USER keys could not be moved to ") + Path() + ": " +
+                                sqlite3_errstr(copied));
+      Exec("ROLLBACK; BEGIN IMMEDIATE");
+      result = Exec(kSchema);
+    }
+  }
   if (result == SQLITE_OK) result = Exec("COMMIT");
   if (result != SQLITE_OK) {
     Exec("ROLLBACK");
-    return ErrorFor(result);
+    made = false;
+  } else if (moving && Exec(kDropUserKeys) != SQLITE_OK) {
+    Exec("ROLLBACK");
   }
+  if (attached) Exec("DETACH DATABASE old");
+  if (result != SQLITE_OK) return ErrorFor(result);
   // Made by another process meanwhile: check it as any existing store.
-  return stillNew ? kErrorSuccess : CheckSchema(Path());
+  return made ? kErrorSuccess : CheckSchema(Path(), made);
 }
 
-// Puts the store in WAL mode (a new one, or one whose creator died before
-// it could). The switch needs the file to itself for a moment, and SQLite
-// answers "busy" at once instead of waiting for that, so it is tried again
-// for as long as the busy timeout allows. A store that stays in rollback
-// mode still works, only with less concurrency.
-void Store::UseWal() {
+// Sets the journal mode. A switch to or from WAL needs the file to itself
+// for a moment, and SQLite answers "busy" at once instead of waiting for
+// that, so it is tried again for as long as the busy timeout allows. A
+// store left in the other mode still works.
+void Store::UseJournal(const char* pragma) {
   for (int waited = 0; waited < kBusyTimeoutMs; ++waited) {
     sqlite3_stmt* statement = nullptr;
-    int result = sqlite3_prepare_v2(db_, "PRAGMA journal_mode = WAL", -1, &statement, nullptr);
+    int result = sqlite3_prepare_v2(db_, pragma, -1, &statement, nullptr);
     if (result == SQLITE_OK) result = sqlite3_step(statement);
     sqlite3_finalize(statement);
     if ((result & 0xFF) != SQLITE_BUSY) return;
@@ -359,7 +651,9 @@ int Store::Run(Sql which) {
 // theirs that a lookup cached.
 void Store::RollBack() {
   Run(Sql::kRollback);
-  if (writing_) children_.clear();
+  if (!writing_) return;
+  children_.clear();
+  ++writes_;
 }
 
 uint32_t Store::Begin(bool write) {
@@ -370,7 +664,9 @@ uint32_t Store::Begin(bool write) {
   writing_ = write;
   scopeError_ = Ready();
   if (scopeError_ != kErrorSuccess) return scopeError_;
-  const int result = Run(write ? Sql::kBeginImmediate : Sql::kBegin);
+  // A store this process may only read answers every change with access
+  // denied, as a key opened without write access would.
+  const int result = write && !writable_ ? SQLITE_READONLY : Run(write ? Sql::kBeginImmediate : Sql::kBegin);
   active_ = result == SQLITE_OK;
   if (active_) CheckDataVersion();
   scopeError_ = ErrorFor(result);
@@ -404,6 +700,8 @@ void Store::CacheChild(int64_t parent, const std::string& fold, int64_t id) {
 
 uint32_t Store::BeginWriting() {
   if (depth_ == 0 || writing_) return kErrorSuccess;
+  // The read goes on where the store cannot be written.
+  if (!writable_) return kErrorAccessDenied;
   // Nothing was changed yet, so ending the read transaction loses nothing.
   if (active_) Run(Sql::kRollback);
   Changed();
@@ -429,6 +727,8 @@ void Store::End() {
   if (active_) RollBack();
   active_ = false;
   writing_ = false;
+  // A store found corrupt meanwhile is used no more.
+  if (db_ != nullptr && refusedPath_ == openPath_) Disconnect();
 }
 
 }  // namespace qv::os::registry

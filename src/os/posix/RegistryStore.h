@@ -1,42 +1,78 @@
-// RegistryStore: the POSIX registry, kept in one SQLite database file.
+// RegistryStore: the POSIX registry, kept in SQLite database files.
 //
-// Where: the file QUORVEL_REGISTRY names (read once per process), else
-// $XDG_STATE_HOME/quorvel/registry.db ($XDG_STATE_HOME only when it is an
-// absolute path), else ~/.local/state/quorvel/registry.db. Missing
-// directories are made 0700 and a missing file 0600, before SQLite sees it.
+// Where, as the registry keeps its hives:
+//   HKEY_CURRENT_USER always lives in the calling user's own store,
+//     $XDG_STATE_HOME/quorvel/registry.db ($XDG_STATE_HOME only when it is
+//     an absolute path), else ~/.local/state/quorvel/registry.db;
+//   HKEY_LOCAL_MACHINE lives in the machine store that QUORVEL_REGISTRY
+//     names (an absolute path; read once per process), which several
+//     accounts may share; when it is unset, in the user's own store.
+// Missing directories are made 0700 and a missing file 0600, before SQLite
+// sees it. Only a regular file (a symlink to one included) is ever given to
+// SQLite.
 //
-// The file (schema version 1, kept in PRAGMA user_version, and the
+// Trust, checked when a store is opened (a refused store is never read or
+// written, and stderr says once which file and why):
+//   the user's own store and its directory must belong to the user and
+//     must not be writable by group or others;
+//   a separate machine store and its directory must not be writable by
+//     others (its owner, and a group the administrator chose, may write).
+// A process that cannot write a store opens it read-only and reads it all
+// the same; the company and product keys that a read would create are then
+// not created.
+//
+// The file (schema version 2, kept in PRAGMA user_version, and the
 // application id 0x51565247 "QVRG", so a file is known as a store):
 //   keys(id INTEGER PRIMARY KEY AUTOINCREMENT, parent -> keys.id ON DELETE
 //        CASCADE, name BLOB, fold BLOB, UNIQUE(parent, fold))
 //   vals(key -> keys.id ON DELETE CASCADE, name BLOB, fold BLOB,
-//        type INTEGER, data BLOB, UNIQUE(key, fold))
+//        type INTEGER, data BLOB, UNIQUE(key, fold)), indexed by (key,
+//        rowid) so that a key's values are listed in the order they were
+//        made without sorting them
 // `name` keeps a name as it was first given, `fold` is its ASCII upper
 // case, the form names are compared in. Ids are never reused, so a handle
 // of a deleted key cannot reach a later key of the same name. Keys 1 and 2
 // are the roots HKEY_LOCAL_MACHINE and HKEY_CURRENT_USER, keys 3 and 4 their
-// Software keys, all made with the file and never deleted. A store of
-// version 0 with no tables is new and gets the schema; a later version can
-// migrate from the version it finds.
+// Software keys, made with every file and never deleted (a file holds the
+// keys of the roots it serves). A store of version 0 with no tables is new
+// and gets the schema; version 1 (without the index) is read as it is and
+// given the index by the first process that can write it.
 //
-// How: WAL journal, synchronous NORMAL (a commit is never lost when a
+// When a separate machine store is in use and the user's own store is made
+// new, the HKEY_CURRENT_USER keys that the machine store holds (where an
+// earlier version kept them) are moved into it, provided the machine store
+// belongs to the user: copied in the transaction that makes the new store,
+// and only then deleted from the machine store.
+//
+// Journal: the user's own store uses WAL (readers and the writer do not
+// wait for each other), synchronous NORMAL (a commit is never lost when a
 // process dies; the last ones may be when the machine does, as with the
-// Windows registry's lazy flush), foreign keys on, a busy timeout of 30 s
-// so that processes wait for each other instead of failing. Every seam call
-// is one transaction, or part of the caller's RegistryTransaction; every
-// statement is prepared once and bound, never built from names. Inside a
-// transaction the last value read is remembered (the read after a size
-// query needs no second lookup), and subkey ids found by name are
-// remembered for as long as SQLite's data version shows no other
-// connection's commit and this connection deleted or rolled back nothing.
+// Windows registry's lazy flush), and keeps its -wal and -shm files when
+// the last connection closes, so that a later reader needs to allocate
+// nothing, on a full disk too. A separate machine store uses a rollback
+// journal: readers that may not write it then need nothing but read
+// access to the file itself, and read one consistent state whatever other
+// processes do (a WAL reader would need to create the -shm file, which it
+// can only when some other process happens to hold the store open). A
+// store on a read-only file system is opened immutable, which there is
+// true. Foreign keys on, a busy timeout of 30 s so that processes wait for
+// each other instead of failing. Every seam call is one transaction, or
+// part of the caller's RegistryTransaction; every statement is prepared
+// once and bound, never built from names. Inside a transaction the last
+// value read is remembered (the read after a size query needs no second
+// lookup), and subkey ids found by name are remembered for as long as
+// SQLite's data version shows no other connection's commit and this
+// connection deleted or rolled back nothing.
 //
 // A file that is not a database, is an SQLite database of something else,
-// or has a newer schema version is never written to: every call fails
-// (kErrorBadDb, kErrorRevisionMismatch), and stderr says once per process
-// what is wrong with which file.
+// has a newer schema version, fails SQLite's quick check when it is opened,
+// or answers SQLITE_CORRUPT or SQLITE_NOTADB at any time is never written
+// to again by the process: every call fails (kErrorBadDb,
+// kErrorRevisionMismatch), and stderr says once per process what is wrong
+// with which file.
 //
-// One connection per process, used under one recursive mutex; a
-// transaction scope holds the mutex from its start to its end.
+// One connection per store file and process; every store is used under one
+// recursive mutex, and a transaction scope holds it from start to end.
 #pragma once
 
 #include <sqlite3.h>
@@ -58,15 +94,17 @@ inline constexpr int64_t kLastPredefinedId = 4;
 
 // The statements of the store, prepared on first use.
 enum class Sql {
-  kFindChild,    // ?1 parent, ?2 fold -> id
-  kKeyExists,    // ?1 id
-  kInsertKey,    // ?1 parent, ?2 name, ?3 fold
-  kDeleteKey,    // ?1 id
-  kGetValue,     // ?1 key, ?2 fold -> type, data
-  kSetValue,     // ?1 key, ?2 name, ?3 fold, ?4 type, ?5 data
-  kDeleteValue,  // ?1 key, ?2 fold
-  kEnumKey,      // ?1 parent, ?2 index -> name
-  kEnumValue,    // ?1 key, ?2 index -> name, type, data
+  kFindChild,        // ?1 parent, ?2 fold -> id
+  kKeyExists,        // ?1 id
+  kInsertKey,        // ?1 parent, ?2 name, ?3 fold
+  kDeleteKey,        // ?1 id
+  kGetValue,         // ?1 key, ?2 fold -> type, data
+  kSetValue,         // ?1 key, ?2 name, ?3 fold, ?4 type, ?5 data
+  kDeleteValue,      // ?1 key, ?2 fold
+  kKeysFrom,         // ?1 parent, ?2 index, ?3 count -> fold, name
+  kKeysAfter,        // ?1 parent, ?2 fold, ?3 count -> fold, name
+  kValuesFrom,       // ?1 key, ?2 index, ?3 count -> rowid, name, type, data
+  kValuesAfter,      // ?1 key, ?2 rowid, ?3 count -> rowid, name, type, data
   kBegin,
   kBeginImmediate,
   kCommit,
@@ -77,9 +115,16 @@ enum class Sql {
 
 class Store {
  public:
-  static Store& Instance();
-
-  std::recursive_mutex& Mutex() { return mutex_; }
+  // The store that holds the keys below a root: the machine store for
+  // HKEY_LOCAL_MACHINE, the user's own for HKEY_CURRENT_USER (one and the
+  // same store when both are one file).
+  static Store& For(bool machine);
+  // The two store objects (For gives the machine one for both roots while
+  // they are one file).
+  static Store& Machine();
+  static Store& User();
+  // The one lock of every store.
+  static std::recursive_mutex& Mutex();
 
   // Transactions, nested by depth; only the outermost one reaches SQLite.
   // Begin answers the store's error when it cannot be used; End rolls back
@@ -92,20 +137,34 @@ class Store {
   // the lock inside a read transaction), so what the caller read before
   // may have changed.
   uint32_t BeginWriting();
+  // Whether the outermost transaction of the caller's RegistryTransaction
+  // has begun on this store (a scope joins the stores its calls reach).
+  bool InScope() const { return inScope_; }
+  void SetInScope(bool inScope) { inScope_ = inScope; }
 
   // A prepared statement, reset and unbound; null when the store cannot be
   // used (`error` says why).
   sqlite3_stmt* Statement(Sql which, uint32_t& error);
   int64_t LastInsertId() const { return sqlite3_last_insert_rowid(db_); }
   int Changes() const { return sqlite3_changes(db_); }
-  // The Win32 number for an SQLite result of this connection.
-  uint32_t ErrorFor(int result) const;
+  // The Win32 number for an SQLite result of this connection. A result
+  // that shows the file corrupt makes the store unusable for the process.
+  uint32_t ErrorFor(int result);
 
   // Counts the changes of what this connection sees: a transaction's start
   // and end, a restart under the write lock, and every write. A value read
   // at one count is still the value while the count stays.
   uint64_t Generation() const { return generation_; }
   void Changed() { ++generation_; }
+  // After a statement that wrote: counts it in Generation and in Writes.
+  void Wrote() {
+    ++generation_;
+    ++writes_;
+  }
+  // Counts what this connection changed or rolled back, and every new
+  // connection: while it stays, lists read earlier still show what this
+  // process did.
+  uint64_t Writes() const { return writes_; }
 
   // The last value a query read, so that the read that follows a size
   // query in the same transaction (the usual pair) needs no second lookup.
@@ -127,27 +186,37 @@ class Store {
   void CacheChild(int64_t parent, const std::string& fold, int64_t id);
   void KeysDeleted() { children_.clear(); }
 
-  // The file the store is in: the test hook's, else the configured one.
-  const std::string& Path() const;
+  // The file the store is in: the test hooks', else the configured one.
+  std::string Path() const;
+  // Closes the connection and forgets every verdict on files, as a new
+  // process would start.
   void Close();
 
  private:
-  Store() = default;
+  explicit Store(bool machine) : machine_(machine) {}
   ~Store();
 
   uint32_t Ready();
   uint32_t Open(const std::string& path);
-  uint32_t CheckSchema(const std::string& path);
-  uint32_t CreateSchema();
+  uint32_t CheckSchema(const std::string& path, bool& made);
+  uint32_t CreateSchema(bool& made);
+  uint32_t Upgrade();
+  void MoveUserKeysFrom(const std::string& machinePath);
   void CheckDataVersion();
   void RollBack();
-  void UseWal();
+  void UseJournal(const char* mode);
+  void Disconnect();
+  void Refuse(const std::string& path, uint32_t error, const std::string& problem);
   int Exec(const char* sql);
   // Steps one of the statements without results (the transaction ones).
   int Run(Sql which);
   void Complain(const std::string& path, const std::string& problem);
 
-  std::recursive_mutex mutex_;
+  const bool machine_;
+  // The user's own rules apply to the file now open (a machine store that
+  // is the user's file is the user's store).
+  bool personal_ = true;
+  bool writable_ = false;
   sqlite3* db_ = nullptr;
   std::string openPath_;
   sqlite3_stmt* statements_[static_cast<int>(Sql::kCount)] = {};
@@ -158,11 +227,13 @@ class Store {
   std::map<std::pair<int64_t, std::string>, int64_t> children_;
   int64_t dataVersion_ = -1;
   uint64_t generation_ = 1;
+  uint64_t writes_ = 1;
   ReadValue lastRead_;
   int depth_ = 0;
   uint32_t scopeError_ = 0;  // why the outermost scope's transaction did not begin
   bool writing_ = false;
   bool active_ = false;  // an SQLite transaction is open
+  bool inScope_ = false;
 };
 
 }  // namespace qv::os::registry

@@ -146,7 +146,7 @@ RegistryTransaction::~RegistryTransaction() = default;
 
 uint32_t RegistryTransaction::Commit() { return ERROR_SUCCESS; }
 
-std::string RegistryStorePath() { return std::string(); }
+std::string RegistryStorePath(RegistryRoot) { return std::string(); }
 
 void CloseRegistryStore() {}
 
