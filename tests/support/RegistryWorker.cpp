@@ -16,6 +16,18 @@
 //   registry_worker create STORE GO
 //       Waits until the file GO exists, then writes and reads back one
 //       setting: exit 0 when both worked.
+//   registry_worker user VERB ARGS...
+//       Uses the stores the environment configures (HOME, XDG_STATE_HOME,
+//       QUORVEL_REGISTRY), as a program of the calling user would; prints
+//       what it read on stdout:
+//         get-setting COMPANY APP NAME       AppSettings.GetAppSetting
+//         set-setting COMPANY APP NAME VALUE AppSettings.SetAppSetting
+//         get-user KEY NAME     exit 0 and the text of HKCU\KEY's value,
+//                               else exit 1 and the error number
+//         set-user KEY NAME VALUE           exit 0 when written
+//         containers            QuorvelCSP's GetKeyContainerNames, a line each
+//         container NAME        QuorvelCSP.KeyContainerName = NAME; prints
+//                               the name the object then has
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -30,6 +42,10 @@
 #include <string>
 #include <thread>
 
+#include "objects/ClsAppSettings.h"
+#include "objects/ClsCSP.h"
+#include "objects/ClsQvStringArray.h"
+#include "objects/TextSupport.h"
 #include "os/Registry.h"
 #include "platform/QV_Registry.h"
 
@@ -119,9 +135,69 @@ int Create(const char* go) {
   return Write("Load", "created", "yes") && Read("created", value) && value == "yes" ? 0 : 1;
 }
 
+uint32_t UserValue(const char* path, const char* name, std::string& text) {
+  qv::os::ScopedRegistryKey key;
+  const qv::os::RegistryKey root = qv::os::RegistryRootKey(qv::os::RegistryRoot::kCurrentUser);
+  uint32_t error = qv::os::OpenRegistryKey(root, path, qv::os::kKeyQueryValue, key.Receive());
+  uint8_t bytes[4096];
+  uint32_t size = sizeof bytes;
+  if (error == 0) error = qv::os::QueryRegistryValue(key.Get(), name, nullptr, bytes, &size);
+  if (error == 0) text.assign(reinterpret_cast<const char*>(bytes), strnlen(reinterpret_cast<const char*>(bytes), size));
+  return error;
+}
+
+uint32_t SetUserValue(const char* path, const char* name, const std::string& text) {
+  qv::os::ScopedRegistryKey key;
+  const qv::os::RegistryKey root = qv::os::RegistryRootKey(qv::os::RegistryRoot::kCurrentUser);
+  uint32_t error = qv::os::CreateRegistryKey(root, path, qv::os::kKeyAllAccess, key.Receive());
+  if (error == 0) {
+    error = qv::os::SetRegistryValue(key.Get(), name, qv::os::kRegSz, reinterpret_cast<const uint8_t*>(text.c_str()),
+                                     static_cast<uint32_t>(text.size() + 1));
+  }
+  return error;
+}
+
+int AsUser(int argc, char** argv) {
+  using qvtest::Bstr;
+  using qvtest::Utf8Of;
+  const std::string verb = argv[2];
+  if ((verb == "get-setting" && argc == 6) || (verb == "set-setting" && argc == 7)) {
+    ClsAppSettings settings;
+    settings.SetCompany(Bstr(argv[3]).Get());
+    settings.SetAppName(Bstr(argv[4]).Get());
+    if (argc == 7) {
+      settings.SetAppSetting(Bstr(argv[5]).Get(), Bstr(argv[6]).Get());
+    } else {
+      std::printf("%s", Utf8Of(settings.GetAppSetting(Bstr(argv[5]).Get())).c_str());
+    }
+    return 0;
+  }
+  if (verb == "get-user" && argc == 5) {
+    std::string text;
+    const uint32_t error = UserValue(argv[3], argv[4], text);
+    std::printf("%s", error == 0 ? text.c_str() : std::to_string(error).c_str());
+    return error == 0 ? 0 : 1;
+  }
+  if (verb == "set-user" && argc == 6) return SetUserValue(argv[3], argv[4], argv[5]) == 0 ? 0 : 1;
+  if (verb == "containers" && argc == 3) {
+    ClsCSP csp;
+    const std::unique_ptr<ClsQvStringArray> names = csp.GetKeyContainerNames();
+    for (int32_t i = 0; names != nullptr && i < names->Count(); ++i) std::printf("%s\n", Utf8Of(names->GetString(i)).c_str());
+    return 0;
+  }
+  if (verb == "container" && argc == 4) {
+    ClsCSP csp;
+    csp.SetKeyContainerName(Bstr(argv[3]).Get());
+    std::printf("%s", Utf8Of(csp.KeyContainerName()).c_str());
+    return 0;
+  }
+  return 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc >= 3 && std::strcmp(argv[1], "user") == 0) return AsUser(argc, argv);
   if (argc < 4) return 2;
   qv::os::RegistryTestHooks().storePath = argv[2];
   const std::string mode = argv[1];

@@ -408,7 +408,8 @@ uint32_t ReadList(Store& store, const KeyHandle& handle, bool values, uint32_t i
     listing.items.push_back(std::move(item));
   }
   if (result != SQLITE_ROW && result != SQLITE_DONE) return store.ErrorFor(result);
-  listing.complete = result == SQLITE_DONE;
+  // A part cut short by its row limit may have more after it.
+  listing.complete = result == SQLITE_DONE && listing.items.size() < static_cast<size_t>(kListRows);
   listing.store = &store;
   listing.writes = store.Writes();
   return listing.items.empty() ? MissingBelow(store, handle.id, kErrorNoMoreItems) : kErrorSuccess;

@@ -197,7 +197,7 @@ std::string Untrusted(const char* what, const struct stat& info, bool personal) 
 }
 
 // Opens the file without blocking (a FIFO would) and reads its status;
-// creates it, and the directories above it, when it is missing.
+// creates it when it is missing.
 int OpenPlace(const std::string& path, struct stat& info) {
   for (int attempt = 0; attempt < 2; ++attempt) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -208,7 +208,7 @@ int OpenPlace(const std::string& path, struct stat& info) {
       errno = saved;
       return result;
     }
-    if (errno != ENOENT || !MakeParentDirectories(path)) return -1;
+    if (errno != ENOENT) return -1;
     const int made = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (made >= 0) {
       // Whatever the umask: the store is private until its owner shares it.
@@ -222,30 +222,8 @@ int OpenPlace(const std::string& path, struct stat& info) {
   return -1;
 }
 
-// Checks the file a store is to be opened from, making it when it is
-// missing. On failure `problem` says why, and `lasting` whether no retry
-// in this process could mend it.
-uint32_t InspectPlace(const std::string& path, bool personal, Place& place, std::string& problem, bool& lasting) {
-  lasting = true;
-  if (path[0] != '/') {
-    problem = "not an absolute path (QUORVEL_REGISTRY must name the machine store by its full path; refused)";
-    return kErrorPathNotFound;
-  }
-  struct stat file {};
-  if (OpenPlace(path, file) != 0) {
-    const int saved = errno;
-    lasting = false;
-    problem = std::string("cannot be opened or created: ") + std::strerror(saved);
-    return ErrnoError(saved);
-  }
-  if (!S_ISREG(file.st_mode)) {
-    problem = "not a regular file (left untouched; no settings are available)";
-    return kErrorBadDb;
-  }
-  // The directory the file really lies in, where SQLite keeps its journals.
-  char resolved[PATH_MAX];
-  const std::string real = ::realpath(path.c_str(), resolved) != nullptr ? resolved : path;
-  const std::string directory = Directory(real);
+// Checks the directory a store lies in.
+uint32_t InspectDirectory(const std::string& directory, bool personal, std::string& problem, bool& lasting) {
   struct stat folder {};
   if (::stat(directory.c_str(), &folder) != 0) {
     const int saved = errno;
@@ -253,12 +231,62 @@ uint32_t InspectPlace(const std::string& path, bool personal, Place& place, std:
     problem = "its directory " + directory + " cannot be read: " + std::strerror(saved);
     return ErrnoError(saved);
   }
-  problem = Untrusted("the file", file, personal);
-  if (problem.empty()) problem = Untrusted(("its directory " + directory).c_str(), folder, personal);
-  if (!problem.empty()) {
-    problem += " (refused; no settings are read from it or written to it)";
-    return kErrorAccessDenied;
+  problem = Untrusted(("its directory " + directory).c_str(), folder, personal);
+  if (problem.empty()) return kErrorSuccess;
+  problem += " (refused; no settings are read from it or written to it)";
+  return kErrorAccessDenied;
+}
+
+// Checks what a file's status shows: a regular file (never a device, a
+// FIFO or a directory, which SQLite is then not given), of a trusted owner
+// and mode.
+uint32_t FileProblem(const struct stat& file, bool personal, std::string& problem) {
+  if (!S_ISREG(file.st_mode)) {
+    problem = "not a regular file (left untouched; no settings are available)";
+    return kErrorBadDb;
   }
+  problem = Untrusted("the file", file, personal);
+  if (problem.empty()) return kErrorSuccess;
+  problem += " (refused; no settings are read from it or written to it)";
+  return kErrorAccessDenied;
+}
+
+// Checks the file a store is to be opened from, and its directory, making
+// them when they are missing (the file only in a directory that passed).
+// On failure `problem` says why, and `lasting` whether no retry in this
+// process could mend it.
+uint32_t InspectPlace(const std::string& path, bool personal, Place& place, std::string& problem, bool& lasting) {
+  lasting = true;
+  if (path[0] != '/') {
+    problem = "not an absolute path (QUORVEL_REGISTRY must name the machine store by its full path; refused)";
+    return kErrorPathNotFound;
+  }
+  struct stat file {};
+  const bool exists = ::stat(path.c_str(), &file) == 0;
+  if (!exists && (errno != ENOENT || !MakeParentDirectories(path))) {
+    const int saved = errno;
+    lasting = false;
+    problem = std::string("cannot be reached or created: ") + std::strerror(saved);
+    return ErrnoError(saved);
+  }
+  uint32_t error = exists ? FileProblem(file, personal, problem)
+                          : InspectDirectory(Directory(path), personal, problem, lasting);
+  if (error != kErrorSuccess) return error;
+  // Opened (or made) and looked at again: the name may have changed hands.
+  if (OpenPlace(path, file) != 0) {
+    const int saved = errno;
+    lasting = false;
+    problem = std::string("cannot be opened or created: ") + std::strerror(saved);
+    return ErrnoError(saved);
+  }
+  error = FileProblem(file, personal, problem);
+  if (error != kErrorSuccess) return error;
+  // The directory the file really lies in, where SQLite keeps its journals.
+  char resolved[PATH_MAX];
+  const std::string real = ::realpath(path.c_str(), resolved) != nullptr ? resolved : path;
+  const std::string directory = Directory(real);
+  error = InspectDirectory(directory, personal, problem, lasting);
+  if (error != kErrorSuccess) return error;
   struct statvfs volume {};
   place.readOnlyFileSystem = ::statvfs(real.c_str(), &volume) == 0 && (volume.f_flag & ST_RDONLY) != 0;
   place.writable = !place.readOnlyFileSystem && ::faccessat(AT_FDCWD, real.c_str(), R_OK | W_OK, AT_EACCESS) == 0 &&
@@ -497,6 +525,10 @@ std::string QuickCheck(sqlite3* db, int& result) {
     result = SQLITE_OK;
   }
   sqlite3_finalize(statement);
+  // One line, for a message of one line.
+  for (char& c : verdict) {
+    if (c == '\n') c = ' ';
+  }
   return verdict;
 }
 
