@@ -1,6 +1,7 @@
 #include "RatioReporter.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <iostream>
 
@@ -28,6 +29,15 @@ double RatioReporter::MedianTime(const std::string& name) const {
   std::sort(times.begin(), times.end());
   const size_t middle = times.size() / 2;
   return times.size() % 2 ? times[middle] : (times[middle - 1] + times[middle]) / 2;
+}
+
+double RatioReporter::GrowthAgainstNLogN(const std::string& smaller, size_t from, const std::string& larger,
+                                         size_t to) const {
+  const double before = MedianTime(smaller);
+  const double after = MedianTime(larger);
+  if (before <= 0 || after <= 0) return 0;
+  auto nLogN = [](size_t n) { return static_cast<double>(n) * std::log2(static_cast<double>(n)); };
+  return (after / before) / (nLogN(to) / nLogN(from));
 }
 
 // The reference's name without the part it shares with ours ("a/b/ours"

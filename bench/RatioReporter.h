@@ -7,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstddef>
 #include <map>
 #include <ostream>
 #include <string>
@@ -24,6 +25,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
   int RunAndSummarize();
   // The median time per iteration of the benchmark, 0 when it did not run.
   double MedianTime(const std::string& name) const;
+  // How a benchmark's time grows from n = `from` (the run `smaller`) to
+  // n = `to` (the run `larger`) against n log n: (time ratio) / (n log n
+  // ratio), so 1 is exactly n log n; 0 when either did not run.
+  double GrowthAgainstNLogN(const std::string& smaller, size_t from, const std::string& larger, size_t to) const;
 
  private:
   struct Pair {

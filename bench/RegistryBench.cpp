@@ -7,16 +7,24 @@
 //   Get/cold, Set/cold  the same with the store's connection closed before
 //             each call (what the first call of a process pays)  vs opening the
 //             database, preparing, stepping and closing each time
+//   List/N    every value of a key of N values through the seam's
+//             enumeration (what qvreg query and GetKeyContainerNames do) vs
+//             one plain SELECT of the same rows from the store file; at
+//             N = 10^5 within 2x, and from 10^4 to 10^5 to 10^6 growing no
+//             faster than n log n (tolerance 1.5)
 // Both stores are files in one temporary directory, in WAL mode with
 // synchronous NORMAL. Measure in an optimized build (the native preset)
-// with --benchmark_repetitions=10.
+// with --benchmark_repetitions=10 (the lists set their own repetitions).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <string>
+#include <vector>
 
 #include "RatioReporter.h"
 #include "automation/Automation.h"
@@ -39,6 +47,7 @@ class Files {
     std::filesystem::remove_all(root_);
   }
   std::string Reference() const { return (root_ / "plain.db").string(); }
+  std::string Store() const { return (root_ / "registry.db").string(); }
 
  private:
   std::filesystem::path root_;
@@ -155,6 +164,96 @@ void Reference(benchmark::State& state, bool write, bool cold) {
   }
 }
 
+constexpr size_t kListCompared = 100000;
+constexpr double kGrowthTolerance = 1.5;
+const size_t kListSizes[] = {10000, kListCompared, 1000000};
+
+std::string ListKey(size_t count) { return "Software\\Bench List\\" + std::to_string(count); }
+
+// The key of `count` values, made once, in one transaction.
+void MakeList(size_t count) {
+  qv::os::ScopedRegistryKey key;
+  const qv::os::RegistryKey root = qv::os::RegistryRootKey(qv::os::RegistryRoot::kLocalMachine);
+  bool made = false;
+  qv::os::CreateRegistryKey(root, ListKey(count).c_str(), qv::os::kKeyAllAccess, key.Receive(), &made);
+  if (!made) return;
+  qv::os::RegistryTransaction transaction(qv::os::RegistryTransaction::Kind::kWrite);
+  for (size_t i = 0; i < count; ++i) {
+    const std::string name = "value " + std::to_string(i);
+    qv::os::SetRegistryValue(key.Get(), name.c_str(), qv::os::kRegSz, reinterpret_cast<const uint8_t*>(kValue),
+                             sizeof kValue);
+  }
+  transaction.Commit();
+}
+
+void ListOurs(benchmark::State& state, size_t count) {
+  MakeList(count);
+  qv::os::ScopedRegistryKey key;
+  qv::os::OpenRegistryKey(qv::os::RegistryRootKey(qv::os::RegistryRoot::kLocalMachine), ListKey(count).c_str(),
+                          qv::os::kKeyQueryValue, key.Receive());
+  for (auto _ : state) {
+    std::string name;
+    uint32_t type = 0;
+    std::vector<uint8_t> data;
+    size_t listed = 0;
+    while (qv::os::EnumRegistryValue(key.Get(), static_cast<uint32_t>(listed), name, type, data) == 0) ++listed;
+    if (listed != count) state.SkipWithError("the list came out short");
+  }
+}
+
+// The same rows by one SELECT on a connection of its own, each copied out
+// as the seam hands it over.
+void ListPlain(benchmark::State& state, size_t count) {
+  MakeList(count);
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(g_files->Store().c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  sqlite3_stmt* select = nullptr;
+  sqlite3_prepare_v2(db,
+                     "SELECT v.name, v.type, v.data FROM vals v JOIN keys k ON v.key = k.id"
+                     " WHERE k.fold = ?1 ORDER BY v.rowid",
+                     -1, &select, nullptr);
+  const std::string fold = std::to_string(count);
+  for (auto _ : state) {
+    sqlite3_bind_blob(select, 1, fold.data(), static_cast<int>(fold.size()), SQLITE_STATIC);
+    size_t listed = 0;
+    while (sqlite3_step(select) == SQLITE_ROW) {
+      std::string name(static_cast<const char*>(sqlite3_column_blob(select, 0)),
+                       static_cast<size_t>(sqlite3_column_bytes(select, 0)));
+      const auto type = static_cast<uint32_t>(sqlite3_column_int64(select, 1));
+      const auto* bytes = static_cast<const uint8_t*>(sqlite3_column_blob(select, 2));
+      std::vector<uint8_t> data(bytes, bytes + sqlite3_column_bytes(select, 2));
+      benchmark::DoNotOptimize(type);
+      ++listed;
+    }
+    sqlite3_reset(select);
+    if (listed != count) state.SkipWithError("the plain list came out short");
+  }
+  sqlite3_finalize(select);
+  sqlite3_close_v2(db);
+}
+
+std::string ListName(size_t count, const char* side) { return "List/" + std::to_string(count) + "/" + side; }
+
+// Our growth from each size to the next against n log n; false when it is
+// above the tolerance.
+bool PrintListGrowth(const RatioReporter& reporter, std::ostream& out) {
+  bool within = true;
+  out << "\nList growth against n log n ((time ratio) / (n log n ratio); at most " << kGrowthTolerance << "):\n";
+  for (size_t i = 1; i < std::size(kListSizes); ++i) {
+    const size_t from = kListSizes[i - 1], to = kListSizes[i];
+    const double ours = reporter.GrowthAgainstNLogN(ListName(from, "ours"), from, ListName(to, "ours"), to);
+    const double plain = reporter.GrowthAgainstNLogN(ListName(from, "sqlite"), from, ListName(to, "sqlite"), to);
+    if (ours <= 0) continue;
+    const bool ok = ours <= kGrowthTolerance;
+    within = within && ok;
+    char line[160];
+    std::snprintf(line, sizeof line, "  %8zu -> %8zu: ours %5.2f, plain SELECT %5.2f%s\n", from, to, ours, plain,
+                  ok ? "" : "  GROWS FASTER THAN n log n");
+    out << line;
+  }
+  return within;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -172,5 +271,20 @@ int main(int argc, char** argv) {
       reporter.AddPair(name + "/ours", name + "/sqlite", 0.5);
     }
   }
-  return reporter.RunAndSummarize();
+  for (size_t count : kListSizes) {
+    for (const bool ours : {true, false}) {
+      benchmark::RegisterBenchmark(ListName(count, ours ? "ours" : "sqlite").c_str(), ours ? ListOurs : ListPlain,
+                                   count)
+          ->Unit(benchmark::kMillisecond)
+          ->Iterations(1)
+          ->Repetitions(5)
+          ->ReportAggregatesOnly(true);
+    }
+  }
+  reporter.AddPair(ListName(kListCompared, "ours"), ListName(kListCompared, "sqlite"), 0.5);
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  const bool ratiosMet = reporter.PrintSummary(std::cout);
+  const bool growthMet = PrintListGrowth(reporter, std::cout);
+  benchmark::Shutdown();
+  return ratiosMet && growthMet ? 0 : 2;
 }

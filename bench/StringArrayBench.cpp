@@ -25,7 +25,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -308,16 +307,11 @@ void Register(const std::string& name, Benchmark run, const Input& in, int repet
       ->ReportAggregatesOnly(true);
 }
 
-double NLogN(size_t n) { return static_cast<double>(n) * std::log2(static_cast<double>(n)); }
-
 // (time ratio) / (n log n ratio) of one side between two sizes, or 0 when
 // either did not run.
 double GrowthQuotient(const RatioReporter& reporter, const Operation& operation, size_t from, size_t to,
                       const char* side) {
-  const double before = reporter.MedianTime(Name(operation, from, side));
-  const double after = reporter.MedianTime(Name(operation, to, side));
-  if (before <= 0 || after <= 0) return 0;
-  return (after / before) / (NLogN(to) / NLogN(from));
+  return reporter.GrowthAgainstNLogN(Name(operation, from, side), from, Name(operation, to, side), to);
 }
 
 // For each operation and each step between sizes, both sides' growth
