@@ -6,15 +6,14 @@
 // The cases with two users run only as root (CI runs as root): they make
 // two accounts with useradd, run each user's part as a child process under
 // that user's ids, and remove the accounts at the end. The full-disk and
-// read-only cases mount a small tmpfs, also as root. Otherwise they are
-// skipped with a message.
+// read-only cases mount a small private tmpfs, also as root. Otherwise they
+// are skipped with a message.
 #ifndef _WIN32
 
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
 #include <sqlite3.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -33,6 +32,7 @@
 
 #include "os/Registry.h"
 #include "platform/QV_Registry.h"
+#include "support/PrivateTmpfs.h"
 #include "support/RegistryScope.h"
 #include "support/TestSupport.h"
 
@@ -329,46 +329,15 @@ TEST_F(RegistryStoreFilesTest, AMachineStoreOthersCannotWriteIsReadByThem) {
   EXPECT_EQ(value, "for everyone");
 }
 
-// A small file system of its own, mounted for the test (root only).
-class SmallVolume {
- public:
-  SmallVolume(const std::string& at, const char* size) : at_(at) {
-    fs::create_directories(at);
-    mounted_ = ::geteuid() == 0 && ::mount("tmpfs", at.c_str(), "tmpfs", 0, (std::string("mode=0755,size=") + size).c_str()) == 0;
-  }
-  ~SmallVolume() {
-    os::CloseRegistryStore();
-    if (mounted_) ::umount2(at_.c_str(), MNT_DETACH);
-  }
-  SmallVolume(const SmallVolume&) = delete;
-  SmallVolume& operator=(const SmallVolume&) = delete;
-
-  bool Mounted() const { return mounted_; }
-  // Writes a file until the volume has no room left.
-  void Fill() const {
-    std::FILE* filler = std::fopen((at_ + "/filler").c_str(), "wb");
-    const std::vector<char> block(4096, 'f');
-    while (filler != nullptr && std::fwrite(block.data(), 1, block.size(), filler) == block.size() &&
-           std::fflush(filler) == 0) {
-    }
-    if (filler != nullptr) std::fclose(filler);
-  }
-  bool ReadOnly() const { return ::mount(nullptr, at_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0; }
-
- private:
-  std::string at_;
-  bool mounted_ = false;
-};
-
 // On a full disk every read of what exists still works and a write fails
 // with the disk-full error; on a read-only file system reads work too. For
 // the user's store (WAL) and a machine store (rollback journal) alike.
 TEST_F(RegistryStoreFilesTest, FullAndReadOnlyDisksKeepEveryRead) {
   for (const bool separateMachine : {false, true}) {
     SCOPED_TRACE(separateMachine ? "a separate machine store" : "one store");
-    SmallVolume volume(scope_.Dir().Name(separateMachine ? "vol2" : "vol1"), "3m");
-    if (!volume.Mounted()) GTEST_SKIP() << "needs root to mount a small tmpfs";
-    const std::string store = scope_.Dir().Name(separateMachine ? "vol2/machine.db" : "vol1/registry.db");
+    const qvtest::PrivateTmpfs volume(3 << 20);
+    if (!volume.Mounted()) GTEST_SKIP() << volume.Why();
+    const std::string store = volume.Name(separateMachine ? "machine.db" : "registry.db");
     os::RegistryTestHooks().storePath = store;
     os::RegistryTestHooks().userStorePath = separateMachine ? scope_.Dir().Name("user-state/registry.db") : "";
     for (int i = 0; i < 20; ++i) ASSERT_TRUE(WriteSetting("Co", "v" + std::to_string(i), "value " + std::to_string(i)));
@@ -389,7 +358,7 @@ TEST_F(RegistryStoreFilesTest, FullAndReadOnlyDisksKeepEveryRead) {
     EXPECT_EQ(value, "value 7");
 
     os::CloseRegistryStore();
-    ASSERT_TRUE(volume.ReadOnly());
+    ASSERT_TRUE(volume.MakeReadOnly());
     EXPECT_TRUE(ReadSetting("Co", "v3", value));
     EXPECT_EQ(value, "value 3");
     EXPECT_FALSE(WriteSetting("Co", "v3", "changed"));
