@@ -556,7 +556,24 @@ TEST_F(RegistryStoreFilesTest, TheUsersKeysMoveOutOfASingleStoreOnce) {
   ASSERT_EQ(SetValue(os::RegistryRoot::kCurrentUser, "Software\\Co\\App", "third", "7"), 0u);
   os::CloseRegistryStore();
 
-  // The single store no longer holds them; a second start moves nothing.
+  // The single store no longer holds them, nor anything below them; a
+  // second start moves nothing.
+  {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(single.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(db, "SELECT count(*) FROM vals WHERE CAST(data AS TEXT) IN ('1', '2', '3', '4', '5')", -1,
+                       &statement, nullptr);
+    EXPECT_EQ(sqlite3_step(statement), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(statement, 0), 0) << "HKCU values left in the single store";
+    sqlite3_finalize(statement);
+    sqlite3_prepare_v2(db, "PRAGMA journal_mode", -1, &statement, nullptr);
+    EXPECT_EQ(sqlite3_step(statement), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)), "delete")
+        << "as a machine store it keeps a rollback journal";
+    sqlite3_finalize(statement);
+    sqlite3_close_v2(db);
+  }
   os::RegistryTestHooks().userStorePath.clear();
   EXPECT_EQ(GetValue(os::RegistryRoot::kCurrentUser, "Software\\Co\\App", "first", text), os::kErrorFileNotFound);
   EXPECT_EQ(GetValue(os::RegistryRoot::kCurrentUser, "Software", "top", text), os::kErrorFileNotFound);

@@ -95,13 +95,17 @@ TEST_F(RegistryStoreTest, WhereTheStoreLives) {
     const char* registry;  // QUORVEL_REGISTRY, or null for unset
     const char* state;     // XDG_STATE_HOME
     const char* home;
-    const char* expected;
+    const char* machine;   // the store of HKEY_LOCAL_MACHINE
+    const char* user;      // the store of HKEY_CURRENT_USER
   };
   const Case cases[] = {
-      {"/srv/shared/settings.db", "/ignored", "/home/x", "/srv/shared/settings.db"},
-      {nullptr, "/var/state", "/home/x", "/var/state/quorvel/registry.db"},
-      {"", "relative/state", "/home/x", "/home/x/.local/state/quorvel/registry.db"},
-      {nullptr, nullptr, "/home/y", "/home/y/.local/state/quorvel/registry.db"},
+      {"/srv/shared/settings.db", "/ignored", "/home/x", "/srv/shared/settings.db", "/ignored/quorvel/registry.db"},
+      {nullptr, "/var/state", "/home/x", "/var/state/quorvel/registry.db", "/var/state/quorvel/registry.db"},
+      {"", "relative/state", "/home/x", "/home/x/.local/state/quorvel/registry.db",
+       "/home/x/.local/state/quorvel/registry.db"},
+      {nullptr, nullptr, "/home/y", "/home/y/.local/state/quorvel/registry.db",
+       "/home/y/.local/state/quorvel/registry.db"},
+      {"/srv/m.db", nullptr, "/home/z", "/srv/m.db", "/home/z/.local/state/quorvel/registry.db"},
   };
   for (const Case& c : cases) {
     qvtest::ExpectInFreshProcess([&] {
@@ -112,7 +116,8 @@ TEST_F(RegistryStoreTest, WhereTheStoreLives) {
       set("XDG_STATE_HOME", c.state);
       set("HOME", c.home);
       os::RegistryTestHooks().storePath.clear();
-      return os::RegistryStorePath() == c.expected;
+      return os::RegistryStorePath() == c.machine &&
+             os::RegistryStorePath(os::RegistryRoot::kCurrentUser) == c.user;
     });
   }
 }

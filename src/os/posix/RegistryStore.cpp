@@ -446,6 +446,9 @@ uint32_t Store::Open(const std::string& path) {
   }
   sqlite3_extended_result_codes(db_, 1);
   sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+  // Before anything is written: moving keys out of a machine store deletes
+  // their subkeys and values through the foreign keys.
+  Exec("PRAGMA foreign_keys = ON");
   bool made = false;
   error = CheckSchema(path, made);
   if (error != kErrorSuccess) {
@@ -464,13 +467,14 @@ uint32_t Store::Open(const std::string& path) {
     if (personal_) {
       int keep = 1;
       sqlite3_file_control(db_, "main", SQLITE_FCNTL_PERSIST_WAL, &keep);
-      UseJournal("PRAGMA journal_mode = WAL");
       Exec("PRAGMA journal_size_limit = 1048576");
-    } else {
-      UseJournal("PRAGMA journal_mode = DELETE");
     }
+    // A new store waits for the processes that found it new at the same
+    // moment; an existing one in the other mode (an earlier version's
+    // machine store) is switched only when no other process holds it.
+    UseJournal(personal_ ? "wal" : "delete", made ? kBusyTimeoutMs : 0);
   }
-  Exec("PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = ON");
+  Exec("PRAGMA synchronous = NORMAL");
   openPath_ = path;
   ++writes_;
   return kErrorSuccess;
@@ -598,8 +602,10 @@ uint32_t Store::CreateSchema(bool& made) {
   bool attached = false;
   if (!machine_ && machinePath != Path()) {
     struct stat info {};
+    // Only the user's own keys, from a file nobody else could have put
+    // keys in.
     if (::stat(machinePath.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid() &&
-        info.st_size > 0 && machinePath[0] == '/') {
+        (info.st_mode & (S_IWGRP | S_IWOTH)) == 0 && info.st_size > 0 && machinePath[0] == '/') {
       sqlite3_stmt* attach = nullptr;
       const std::string uri = FileUri(machinePath, "mode=rw");
       if (sqlite3_prepare_v2(db_, "ATTACH ?1 AS old", -1, &attach, nullptr) == SQLITE_OK) {
@@ -640,18 +646,22 @@ uint32_t Store::CreateSchema(bool& made) {
   return made ? kErrorSuccess : CheckSchema(Path(), made);
 }
 
-// Sets the journal mode. A switch to or from WAL needs the file to itself
-// for a moment, and SQLite answers "busy" at once instead of waiting for
-// that, so it is tried again for as long as the busy timeout allows. A
-// store left in the other mode still works.
-void Store::UseJournal(const char* pragma) {
-  for (int waited = 0; waited < kBusyTimeoutMs; ++waited) {
+// Sets the journal mode, unless the store has it already. A switch to or
+// from WAL needs the file to itself for a moment, and SQLite answers "busy"
+// at once instead of waiting for that, so it is tried again for up to
+// `patienceMs`. A store left in the other mode still works.
+void Store::UseJournal(const char* mode, int patienceMs) {
+  const std::string pragma = std::string("PRAGMA journal_mode = ") + mode;
+  for (int waited = 0;; ++waited) {
+    const char* sql = waited == 0 ? "PRAGMA journal_mode" : pragma.c_str();
     sqlite3_stmt* statement = nullptr;
-    int result = sqlite3_prepare_v2(db_, pragma, -1, &statement, nullptr);
+    int result = sqlite3_prepare_v2(db_, sql, -1, &statement, nullptr);
     if (result == SQLITE_OK) result = sqlite3_step(statement);
+    const unsigned char* now = result == SQLITE_ROW ? sqlite3_column_text(statement, 0) : nullptr;
+    const bool done = now != nullptr && std::strcmp(reinterpret_cast<const char*>(now), mode) == 0;
     sqlite3_finalize(statement);
-    if ((result & 0xFF) != SQLITE_BUSY) return;
-    ::usleep(1000);
+    if (done || (waited > 0 && (result & 0xFF) != SQLITE_BUSY) || waited > patienceMs) return;
+    if (waited > 0) ::usleep(1000);
   }
 }
 

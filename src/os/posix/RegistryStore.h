@@ -204,7 +204,7 @@ class Store {
   void MoveUserKeysFrom(const std::string& machinePath);
   void CheckDataVersion();
   void RollBack();
-  void UseJournal(const char* mode);
+  void UseJournal(const char* mode, int patienceMs);
   void Disconnect();
   void Refuse(const std::string& path, uint32_t error, const std::string& problem);
   int Exec(const char* sql);
