@@ -143,9 +143,16 @@ void SwapPairs(const uint8_t* bytes, uint32_t length, DataBuffer& out) {
   }
 }
 
+// Whether the UTF-8 reader took all of `text`; only asked when every loss
+// counts, since the reader's own result never says.
+bool Utf8ReadWhole(const Text& text, bool everyStage) {
+  return !everyStage || Utf8Reference::DecodesEveryByte(text.bytes, text.length);
+}
+
 // The routes between a source that is UTF-16LE, UTF-8 or a table code page
-// and a target that is one of those.
-bool Route(const Text& from, uint32_t toCodePage, DataBuffer& out) {
+// and a target that is one of those; `everyStage` as
+// EncodingConvert::Losses::kEveryStage.
+bool Route(const Text& from, uint32_t toCodePage, DataBuffer& out, bool everyStage) {
   // The table conversions make room for their output themselves.
   if (from.codePage == kUtf16) {
     if (toCodePage == kUtf16) {
@@ -159,20 +166,21 @@ bool Route(const Text& from, uint32_t toCodePage, DataBuffer& out) {
   if (toCodePage == kUtf16) {
     if (from.codePage != kUtf8) return DecodeTableCodePage(from.codePage, from.bytes, from.length, out);
     ReserveFor(out, uint64_t{from.length} * 2);
-    return Utf8FastPath::Utf8ToUtf16(from.bytes, from.length, out);
+    return Utf8FastPath::Utf8ToUtf16(from.bytes, from.length, out) && Utf8ReadWhole(from, everyStage);
   }
   if (from.codePage == kUtf8 && toCodePage == kUtf8) {
     // Only reached from UTF-32: the text is read and written again, which
     // drops what the UTF-8 reader cannot take.
     ReserveFor(out, from.length);
-    return Utf8Reference::Utf8ToUtf8(from.bytes, from.length, out);
+    return Utf8Reference::Utf8ToUtf8(from.bytes, from.length, out) && Utf8ReadWhole(from, everyStage);
   }
-  // Two stages through UTF-16; the first stage's losses are not reported.
+  // Two stages through UTF-16; the first stage's losses are reported only
+  // when every loss counts.
   Stage utf16;
   ReserveFor(utf16, uint64_t{from.length} * 2 + 4);
-  Route(from, kUtf16, utf16);
+  const bool first = Route(from, kUtf16, utf16, everyStage) || !everyStage;
   if (utf16.HasGivenUp()) return TooLarge(out);
-  return Route(Of(kUtf16, utf16), toCodePage, out);
+  return Route(Of(kUtf16, utf16), toCodePage, out, everyStage) && first;
 }
 
 }  // namespace
@@ -291,7 +299,7 @@ bool EncodingConvert::ToUtf16BigEndian(uint32_t fromCodePage, const uint8_t* byt
   const bool lossless = Core(fromCodePage, kUtf16, bytes, length, utf16, marks);
   if (utf16.HasGivenUp()) return TooLarge(out);
   SwapPairs(utf16.Data(), utf16.Size(), out);
-  return lossless;
+  return lossless && WholeUnits(utf16.Size(), 2);
 }
 
 bool EncodingConvert::Core(uint32_t fromCodePage, uint32_t toCodePage, const uint8_t* bytes, uint32_t length,
@@ -309,11 +317,13 @@ bool EncodingConvert::Core(uint32_t fromCodePage, uint32_t toCodePage, const uin
   bool lossless = true;
   switch (text.codePage) {
     case kUtf16BigEndian:
+      lossless = WholeUnits(text.length, 2);
       SwapPairs(text.bytes, text.length, normalised);
       text = Of(kUtf16, normalised);
       break;
     case kUtf32:
     case kUtf32BigEndian:
+      lossless = WholeUnits(text.length, 4);
       Utf32Converter::ToUtf8(text.bytes, text.length, text.codePage == kUtf32BigEndian, normalised);
       text = Of(kUtf8, normalised);
       break;
@@ -326,7 +336,14 @@ bool EncodingConvert::Core(uint32_t fromCodePage, uint32_t toCodePage, const uin
   }
   if (normalised.HasGivenUp()) return TooLarge(out);
   if (text.length == 0) return lossless;
-  return Route(text, toCodePage, out) && lossless;
+  return Route(text, toCodePage, out, everyStage_) && lossless;
+}
+
+// Whether a text of `length` bytes is made of whole units of `unitBytes`:
+// the partial last unit that SwapPairs and the UTF-32 reader drop counts as
+// a loss only when every loss counts.
+bool EncodingConvert::WholeUnits(uint32_t length, uint32_t unitBytes) const {
+  return !everyStage_ || length % unitBytes == 0;
 }
 
 bool EncodingConvert::ConvertFromAnsi(uint32_t toCodePage, const uint8_t* bytes, uint32_t length,

@@ -42,6 +42,10 @@
 //     UTF-8 or another table code page) runs in two stages through UTF-16,
 //     and only the second stage decides the result: what the first stage
 //     dropped does not make it false;
+//   - a converter made with Losses::kEveryStage reports every loss: what a
+//     first stage dropped, the bytes the UTF-8 reader skipped, an odd last
+//     byte of UTF-16BE and a partial last group of UTF-32 make its result
+//     false too (a tool that promises to report any loss uses it);
 //   - a conversion whose intermediate text or result would not fit the
 //     library's 32-bit lengths (kQvMaxBlock) fails: false, nothing
 //     appended. When `out` gives up beyond the limit itself
@@ -55,7 +59,12 @@ class DataBuffer;
 
 class EncodingConvert {
  public:
+  // Which losses make a result false: those the rules above name
+  // (kFinalStage, the library's rule), or every one (kEveryStage).
+  enum class Losses { kFinalStage, kEveryStage };
+
   EncodingConvert() = default;
+  explicit EncodingConvert(Losses losses) : everyStage_(losses == Losses::kEveryStage) {}
   EncodingConvert(const EncodingConvert&) = delete;
   EncodingConvert& operator=(const EncodingConvert&) = delete;
   virtual ~EncodingConvert() = default;
@@ -111,4 +120,8 @@ class EncodingConvert {
                  uint32_t length, DataBuffer& out, Marks marks) const;
   bool FromIso2022(uint32_t fromCodePage, uint32_t viaCodePage, uint32_t toCodePage, const uint8_t* bytes,
                    uint32_t length, DataBuffer& out) const;
+  bool WholeUnits(uint32_t length, uint32_t unitBytes) const;
+
+  // Whether every loss makes the result false (Losses::kEveryStage).
+  bool everyStage_ = false;
 };

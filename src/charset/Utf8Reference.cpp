@@ -10,10 +10,12 @@ namespace {
 
 // Decodes every character of the input through the per-character converter
 // and hands each value to `emit`; undecodable bytes are skipped one at a time.
+// Returns how many were skipped.
 template <class Emit>
-void DecodeEach(ConvertState& state, const uint8_t* bytes, uint32_t length, Emit emit) {
+uint32_t DecodeEach(ConvertState& state, const uint8_t* bytes, uint32_t length, Emit emit) {
   const EncodingBase& utf8 = EncodingUtf8::Instance();
   uint32_t at = 0;
+  uint32_t skipped = 0;
   while (at < length) {
     char32_t value = 0;
     const int32_t taken = utf8.DecodeChar(state, bytes + at, length - at, &value);
@@ -22,8 +24,10 @@ void DecodeEach(ConvertState& state, const uint8_t* bytes, uint32_t length, Emit
       at += static_cast<uint32_t>(taken);
     } else {
       ++at;
+      ++skipped;
     }
   }
+  return skipped;
 }
 
 char32_t UnitAt(const uint8_t* units, uint32_t at) { return static_cast<char32_t>(units[at] | units[at + 1] << 8); }
@@ -69,5 +73,24 @@ bool Utf8Reference::Utf8ToUtf8(const uint8_t* bytes, uint32_t length, DataBuffer
   const EncodingBase& utf8 = EncodingUtf8::Instance();
   ConvertState state;
   DecodeEach(state, bytes, length, [&](char32_t value) { utf8.EncodeUnit(state, value, out); });
+  return true;
+}
+
+// ASCII bytes are characters of their own and are passed over without the
+// per-character decoder; every other character is decoded as Utf8ToUtf16
+// decodes it.
+bool Utf8Reference::DecodesEveryByte(const uint8_t* bytes, uint32_t length) {
+  ConvertState state;
+  uint32_t at = 0;
+  while (at < length) {
+    if (bytes[at] < 0x80) {
+      ++at;
+      continue;
+    }
+    uint32_t end = at + 1;
+    while (end < length && bytes[end] >= 0x80) ++end;
+    if (DecodeEach(state, bytes + at, end - at, [](auto...) {}) != 0) return false;
+    at = end;
+  }
   return true;
 }

@@ -19,6 +19,8 @@
 //   Utf8ToUtf8: decodes as Utf8ToUtf16 and writes each character back as
 //     UTF-8, so what the reader drops is dropped (encoded surrogates stay
 //     one by one); always true.
+//   DecodesEveryByte: whether Utf8ToUtf16 takes every byte of the input
+//     into a character, skipping none (true for no input).
 #pragma once
 
 #include <cstdint>
@@ -30,4 +32,5 @@ class Utf8Reference {
   static bool Utf16ToUtf8(const uint8_t* units, uint32_t length, DataBuffer& out);
   static bool Utf8ToUtf16(const uint8_t* bytes, uint32_t length, DataBuffer& out);
   static bool Utf8ToUtf8(const uint8_t* bytes, uint32_t length, DataBuffer& out);
+  static bool DecodesEveryByte(const uint8_t* bytes, uint32_t length);
 };

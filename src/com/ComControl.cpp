@@ -781,7 +781,9 @@ HRESULT ControlBase::GetGUID(DWORD kind, GUID* guid) noexcept {
   if (guid == nullptr) return E_POINTER;
   *guid = GUID_NULL;
   if (kind != GUIDKIND_DEFAULT_SOURCE_DISP_IID) return E_INVALIDARG;
-  // The coclass's default interface, as the type library declares it.
+  // The coclass's default source (event) interface, as the type library
+  // declares it. A class without one answers E_FAIL with GUID_NULL: a
+  // container that asks for events must not be handed an incoming interface.
   ScopedComPtr<ITypeInfo> coclass;
   HRESULT hr = GetClassInfo(coclass.Receive());
   if (FAILED(hr)) return hr;
@@ -794,8 +796,9 @@ HRESULT ControlBase::GetGUID(DWORD kind, GUID* guid) noexcept {
     INT flags = 0;
     HREFTYPE reference = 0;
     ScopedComPtr<ITypeInfo> implemented;
-    if (FAILED(coclass->GetImplTypeFlags(index, &flags)) || (flags & IMPLTYPEFLAG_FDEFAULT) == 0 ||
-        (flags & IMPLTYPEFLAG_FSOURCE) != 0 || FAILED(coclass->GetRefTypeOfImplType(index, &reference)) ||
+    constexpr INT kDefaultSource = IMPLTYPEFLAG_FDEFAULT | IMPLTYPEFLAG_FSOURCE;
+    if (FAILED(coclass->GetImplTypeFlags(index, &flags)) || (flags & kDefaultSource) != kDefaultSource ||
+        FAILED(coclass->GetRefTypeOfImplType(index, &reference)) ||
         FAILED(coclass->GetRefTypeInfo(reference, implemented.Receive()))) {
       continue;
     }

@@ -201,6 +201,49 @@ TEST(EncodingConvertTest, TableCodePagesAndTwoStages) {
   });
 }
 
+// The losses the library's rule leaves out, which a converter made to count
+// every loss reports; the bytes are the same either way, and what the final
+// stage reports is reported by both.
+TEST(EncodingConvertTest, EveryStageCountsTheLossesTheFinalStageHides) {
+  struct LossCase {
+    const char* why;
+    uint32_t from;
+    uint32_t to;
+    Bytes in;
+    Bytes out;
+    bool finalStageOk;
+    bool everyStageOk;
+  };
+  const LossCase cases[] = {
+      {"a first stage's unmapped byte", 1252, 65001, {0x78, 0x81, 0x79}, {0x78, 0x79}, true, false},
+      {"table to table, first stage", 1252, 1253, {0x81, 0x41}, {0x41}, true, false},
+      {"table to table, second stage", 1253, 1252, {0xE1, 0x41}, {0x41}, false, false},
+      {"a byte the UTF-8 reader skips", 65001, 1200, {0x61, 0xFF, 0x62}, {0x61, 0x00, 0x62, 0x00}, true, false},
+      {"a stray continuation byte", 65001, 1200, {0x61, 0x80}, {0x61, 0x00}, true, false},
+      {"a sequence cut off at the end", 65001, 1200, {0x41, 0xE2, 0x82}, {0x41, 0x00}, true, false},
+      {"a skipped byte on the way to a table", 65001, 1252, {0xC3, 0x41}, {0x41}, true, false},
+      {"and to big-endian UTF-16", 65001, 1201, {0xC3, 0x41}, {0x00, 0x41}, true, false},
+      {"UTF-8 read back from UTF-32", 65005, 65006, {0x00, 0xF6, 0x01, 0x00}, {}, true, false},
+      {"an odd byte of big-endian input", 1201, 65001, {0x00, 0x41, 0x00}, {0x41}, true, false},
+      {"an odd byte before big-endian output", 1200, 1201, {0x41, 0x00, 0x42}, {0x00, 0x41}, true, false},
+      {"a partial UTF-32 group", 65005, 65001, {0x41, 0x00, 0x00, 0x00, 0x42}, {0x41}, true, false},
+      {"clean UTF-8, marked", 65001, 1252, {0xEF, 0xBB, 0xBF, 0xC3, 0xA9, 0x41}, {0xE9, 0x41}, true, true},
+      {"clean table to table", 932, 1252, {0x41, 0x42}, {0x41, 0x42}, true, true},
+      {"encoded surrogates are characters", 65001, 1200, {0xED, 0xA0, 0xBD, 0xED, 0xB8, 0x80},
+       {0x3D, 0xD8, 0x00, 0xDE}, true, true},
+  };
+  for (const LossCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.from << " -> " << c.to << ": " << c.why);
+    for (const auto losses : {EncodingConvert::Losses::kFinalStage, EncodingConvert::Losses::kEveryStage}) {
+      const Converted got = qvtest::Run(c.in, [&](const uint8_t* bytes, uint32_t length, DataBuffer& out) {
+        return EncodingConvert(losses).Convert(c.from, c.to, bytes, length, out);
+      });
+      EXPECT_EQ(qvtest::Hex(got.bytes), qvtest::Hex(c.out));
+      EXPECT_EQ(got.ok, losses == EncodingConvert::Losses::kEveryStage ? c.everyStageOk : c.finalStageOk);
+    }
+  }
+}
+
 TEST(EncodingConvertTest, UnsupportedCodePagesAreRefused) {
   ExpectCases({
       {"unsupported target", 1252, 12345, Ascii("A"), {}, false},

@@ -133,9 +133,11 @@ TEST(ControlInterfacesTest, ClassInfoComesFromTheTypeLibrary) {
     ScopedComPtr<IUnknown> object = CreateByName(*facts);
     ScopedComPtr<IProvideClassInfo2> info = As<IProvideClassInfo2>(object.Get(), IID_IProvideClassInfo2);
     ASSERT_NE(info.Get(), nullptr);
-    GUID guid = GUID_NULL;
-    EXPECT_HR(S_OK, info->GetGUID(GUIDKIND_DEFAULT_SOURCE_DISP_IID, &guid));
-    EXPECT_TRUE(IsEqualGUID(guid, GuidOf(facts->iid))) << Narrow(facts->name) << " got " << IidText(guid);
+    // The classes raise no events: no source interface, so the stock
+    // answer, never the incoming interface.
+    GUID guid = GuidOf(facts->iid);
+    EXPECT_HR(E_FAIL, info->GetGUID(GUIDKIND_DEFAULT_SOURCE_DISP_IID, &guid));
+    EXPECT_TRUE(IsEqualGUID(guid, GUID_NULL)) << Narrow(facts->name) << " got " << IidText(guid);
     EXPECT_HR(E_INVALIDARG, info->GetGUID(2, &guid));
     EXPECT_TRUE(IsEqualGUID(guid, GUID_NULL));
     EXPECT_HR(E_POINTER, info->GetGUID(GUIDKIND_DEFAULT_SOURCE_DISP_IID, nullptr));

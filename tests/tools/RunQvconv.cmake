@@ -7,29 +7,44 @@
 #   -DSTATUS=n         the exit status it must give
 #   -DMODE=m           file: INPUT and OUTPUT as file arguments;
 #                      stdin: through stdin and stdout; list: the listing;
-#                      inplace: the input file is the output file too
+#                      inplace: the input file is the output file too;
+#                      unreadable: the input is a directory and the output
+#                      file holds OUTPUT before the run, and must still;
+#                      text: stdout must match the regular expression EXPECT
 #   -DWORKDIR=dir      where the input and output files go
 # A non-zero status must come with a message on stderr, a zero one without.
+# A run with files leaves no other file in WORKDIR.
 string(REPLACE "|" ";" emulator "${EMULATOR}")
 string(REPLACE "|" ";" args "${ARGS}")
+file(REMOVE_RECURSE "${WORKDIR}")
 file(MAKE_DIRECTORY "${WORKDIR}")
 set(in "${WORKDIR}/in.bin")
 set(out "${WORKDIR}/out.bin")
 
-separate_arguments(input_hex UNIX_COMMAND "${INPUT}")
-set(codes "")
-foreach(h IN LISTS input_hex)
-  math(EXPR code "0x${h}")
-  list(APPEND codes ${code})
-endforeach()
-set(data "")
-if(codes)
-  string(ASCII ${codes} data)
-endif()
-file(WRITE "${in}" "${data}")
-file(REMOVE "${out}")
+# Writes the bytes given as hex to `path`.
+function(write_hex path hex)
+  separate_arguments(bytes UNIX_COMMAND "${hex}")
+  set(codes "")
+  foreach(h IN LISTS bytes)
+    math(EXPR code "0x${h}")
+    list(APPEND codes ${code})
+  endforeach()
+  set(data "")
+  if(codes)
+    string(ASCII ${codes} data)
+  endif()
+  file(WRITE "${path}" "${data}")
+endfunction()
 
-if(MODE STREQUAL "file")
+if(MODE STREQUAL "unreadable")
+  set(in "${WORKDIR}/in.dir")
+  file(MAKE_DIRECTORY "${in}")
+  write_hex("${out}" "${OUTPUT}")
+else()
+  write_hex("${in}" "${INPUT}")
+endif()
+
+if(MODE MATCHES "^(file|unreadable)$")
   execute_process(COMMAND ${emulator} "${QVCONV}" ${args} "${in}" "${out}"
     RESULT_VARIABLE status ERROR_VARIABLE errors)
 elseif(MODE STREQUAL "inplace")
@@ -44,6 +59,12 @@ else()
     OUTPUT_VARIABLE listing RESULT_VARIABLE status ERROR_VARIABLE errors)
 endif()
 
+file(GLOB left RELATIVE "${WORKDIR}" "${WORKDIR}/*")
+list(REMOVE_ITEM left in.bin out.bin in.dir)
+if(left)
+  message(FATAL_ERROR "files left behind: ${left}")
+endif()
+
 if(NOT status STREQUAL STATUS)
   message(FATAL_ERROR "exit status ${status}, expected ${STATUS}; stderr: ${errors}")
 endif()
@@ -52,6 +73,13 @@ if(STATUS STREQUAL "0" AND NOT errors STREQUAL "")
 endif()
 if(NOT STATUS STREQUAL "0" AND errors STREQUAL "")
   message(FATAL_ERROR "exit status ${status} without a message on stderr")
+endif()
+
+if(MODE STREQUAL "text")
+  if(NOT listing MATCHES "${EXPECT}")
+    message(FATAL_ERROR "stdout '${listing}' does not match '${EXPECT}'")
+  endif()
+  return()
 endif()
 
 if(MODE STREQUAL "list")

@@ -1,4 +1,5 @@
-// qvconv's conversion in pieces against the whole-input conversion: for
+// qvconv's conversion in pieces against the whole-input conversion (every
+// stage's losses counted, as qvconv counts them): for
 // every route it streams, every input and every piece size from the
 // smallest up, the bytes written and the result must be Convert's on the
 // whole input, so that the cuts fall at every position of the multi-byte
@@ -25,7 +26,8 @@ struct Outcome {
 
 Outcome Whole(uint32_t from, uint32_t to, const Bytes& input) {
   DataBuffer out;
-  const bool lossless = EncodingConvert().Convert(from, to, input.data(), static_cast<uint32_t>(input.size()), out);
+  const EncodingConvert convert(EncodingConvert::Losses::kEveryStage);
+  const bool lossless = convert.Convert(from, to, input.data(), static_cast<uint32_t>(input.size()), out);
   return {lossless ? StreamResult::kLossless : StreamResult::kLossy, Bytes(out.Data(), out.Data() + out.Size())};
 }
 

@@ -3,21 +3,30 @@
 //
 //   qvconv -f FROM -t TO [INPUT [OUTPUT]]   (stdin and stdout by default)
 //   qvconv --list                           the supported code pages
+//   qvconv --help | --version               the usage, the release
 //
-// Exit status: 0 when the engine reports a lossless conversion; 1 when it
-// reports a loss (the output is written all the same, and stderr says so);
-// 2 for a usage error, an unsupported code page, a file that cannot be
-// read or written, or an input too large for the route between the two code
-// pages (its result or its intermediate text would pass the library's
-// 2 GiB limit). The status is always the engine's own result: a route
-// through two stages, for example, reports only its second stage.
+// Exit status: 0 for a lossless conversion; 1 when anything was lost or
+// rejected, at any stage of the route (the output is written all the same,
+// and stderr says so); 2 for a usage error, an unsupported code page, a
+// file that cannot be read or written, or an input too large for the route
+// between the two code pages (its result or its intermediate text would
+// pass the library's 2 GiB limit). The engine's own result reports only the
+// last stage of a route through two; qvconv asks it for every stage's
+// losses (EncodingConvert::Losses::kEveryStage).
+//
+// An OUTPUT file is written to a new file beside it, which replaces it only
+// when the run ends with 0 or 1: on a failure (status 2) the file is as it
+// was and nothing is left behind. Standard output, and an OUTPUT that is
+// not a regular file (a device, a pipe), are written as the conversion
+// goes and cannot be taken back.
 //
 // The stateless conversions run in pieces (StreamConvert.h), so an input of
 // any size takes little memory; those from or to UTF-7 and ISO-2022 and
-// those to UTF-32 read the whole input first and keep the 2 GiB limit, as
-// does a conversion that writes over its own input file.
+// those to UTF-32 read the whole input first and keep the 2 GiB limit.
 // The hidden option --piece-bytes N sets the size of the pieces, so that
 // tests can cut small inputs at every position.
+#include <fcntl.h>
+
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
@@ -25,15 +34,19 @@
 #include <cstring>
 #include <filesystem>
 #include <new>
+#include <random>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #ifdef _WIN32
-#include <fcntl.h>
 #include <io.h>
+#else
+#include <unistd.h>
 #endif
 
 #include "StreamConvert.h"
+#include "ToolOptions.h"
 #include "charset/EncodingConvert.h"
 #include "core/DataBuffer.h"
 #include "core/Memory.h"
@@ -47,8 +60,11 @@ constexpr int kFailed = 2;
 constexpr char kUsage[] =
     "usage: qvconv -f FROM -t TO [INPUT [OUTPUT]]\n"
     "       qvconv --list\n"
+    "       qvconv --help | --version\n"
     "FROM and TO are code page numbers (1200 UTF-16LE, 65001 UTF-8, 1252, 932, ...);\n"
-    "INPUT and OUTPUT default to stdin and stdout.\n";
+    "INPUT and OUTPUT default to stdin and stdout.\n"
+    "Exit status: 0 lossless, 1 something was lost or rejected, 2 failure\n"
+    "(an OUTPUT file is then left as it was).\n";
 
 struct Options {
   bool list = false;
@@ -116,20 +132,129 @@ void PrintList() {
 // A file name, or stdin/stdout when null or "-".
 bool IsStandardStream(const char* name) { return name == nullptr || std::strcmp(name, "-") == 0; }
 
-std::FILE* OpenStream(const char* name, bool forWriting) {
-  if (IsStandardStream(name)) {
-    std::FILE* stream = forWriting ? stdout : stdin;
 #ifdef _WIN32
-    // The C runtime would translate line ends and stop at ^Z in text mode.
-    _setmode(_fileno(stream), _O_BINARY);
+// The C runtime would translate line ends and stop at ^Z in text mode.
+void MakeBinary(std::FILE* stream) { _setmode(_fileno(stream), _O_BINARY); }
+constexpr int kBinaryFlag = _O_BINARY;
+#else
+void MakeBinary(std::FILE*) {}
+constexpr int kBinaryFlag = 0;
 #endif
-    return stream;
-  }
-  return std::fopen(name, forWriting ? "wb" : "rb");
+
+std::FILE* OpenInput(const char* name) {
+  if (!IsStandardStream(name)) return std::fopen(name, "rb");
+  MakeBinary(stdin);
+  return stdin;
 }
 
-void CloseStream(std::FILE* stream) {
-  if (stream != stdin && stream != stdout) std::fclose(stream);
+void CloseInput(std::FILE* stream) {
+  if (stream != stdin) std::fclose(stream);
+}
+
+namespace fs = std::filesystem;
+
+// Where the result goes. A named output file that is a regular file (or
+// does not exist yet) is written to a new file beside it, created
+// exclusively and given the old file's permissions, which takes the old
+// file's place at Commit; Discard removes it and leaves the old file as it
+// was. A symbolic link is followed, so that the file it names is replaced
+// and the link stays. Standard output and other kinds of file (a device, a
+// pipe) are written directly.
+class Output {
+ public:
+  Output() = default;
+  Output(const Output&) = delete;
+  Output& operator=(const Output&) = delete;
+  ~Output() { Discard(); }
+
+  // False, with errno or `error` set, when the output cannot be created.
+  bool Open(const char* name, std::error_code& error);
+  std::FILE* Stream() const { return stream_; }
+  // Flushes and closes the stream and puts the new file in place.
+  bool Commit();
+  void Discard();
+
+ private:
+  bool OpenBeside(const fs::path& target, std::error_code& error);
+
+  std::FILE* stream_ = nullptr;
+  fs::path target_;     // the file to replace, when written beside it
+  fs::path temporary_;  // the new file beside it
+};
+
+bool Output::Open(const char* name, std::error_code& error) {
+  if (IsStandardStream(name)) {
+    MakeBinary(stdout);
+    stream_ = stdout;
+    return true;
+  }
+  fs::path target(name);
+  std::error_code missing;  // a new file
+  const fs::file_status status = fs::status(target, missing);
+  if (fs::exists(status) && !fs::is_regular_file(status)) {
+    stream_ = std::fopen(name, "wb");
+    return stream_ != nullptr;
+  }
+  if (fs::exists(status) && fs::is_symlink(fs::symlink_status(target, missing))) {
+    target = fs::canonical(target, error);
+  }
+  return !error && OpenBeside(target, error);
+}
+
+// The new file is named after the target with a random suffix; a name
+// already taken (by anything, a link included) is never opened.
+bool Output::OpenBeside(const fs::path& target, std::error_code& error) {
+  constexpr int kAttempts = 100;
+  std::random_device seed;
+  std::minstd_rand draw(seed());
+  const bool replaces = fs::exists(target, error);
+  if (error) return false;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    const std::string candidate = target.string() + ".qvconv-" + std::to_string(draw() % 1000000);
+    const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | kBinaryFlag, 0666);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      return false;
+    }
+    temporary_ = candidate;
+    stream_ = ::fdopen(fd, "wb");
+    if (!stream_) {
+      const int saved = errno;
+      ::close(fd);
+      Discard();
+      errno = saved;
+      return false;
+    }
+    target_ = target;
+    if (replaces) fs::permissions(temporary_, fs::status(target_, error).permissions(), error);
+    if (error) return false;
+    return true;
+  }
+  errno = EEXIST;
+  return false;
+}
+
+bool Output::Commit() {
+  if (!stream_) return false;
+  bool written = std::fflush(stream_) == 0 && !std::ferror(stream_);
+  if (stream_ != stdout) written = std::fclose(stream_) == 0 && written;
+  stream_ = nullptr;
+  if (!written || temporary_.empty()) return written;
+  std::error_code error;
+  fs::rename(temporary_, target_, error);
+  if (error) return false;
+  temporary_.clear();
+  return true;
+}
+
+void Output::Discard() {
+  if (stream_ && stream_ != stdout) std::fclose(stream_);
+  stream_ = nullptr;
+  if (!temporary_.empty()) {
+    std::error_code ignored;
+    fs::remove(temporary_, ignored);
+    temporary_.clear();
+  }
 }
 
 enum class ReadResult { kRead, kFailed, kTooLarge, kNoMemory };
@@ -164,11 +289,6 @@ ReadResult ReadAll(std::FILE* stream, std::vector<uint8_t>& bytes) {
   return std::ferror(stream) ? ReadResult::kFailed : ReadResult::kRead;
 }
 
-bool WriteAll(std::FILE* stream, const DataBuffer& bytes) {
-  const bool written = bytes.Size() == 0 || std::fwrite(bytes.Data(), 1, bytes.Size(), stream) == bytes.Size();
-  return std::fflush(stream) == 0 && written;
-}
-
 std::string Name(const char* file, const char* standard) { return IsStandardStream(file) ? standard : file; }
 
 int ReportLoss(const Options& options) {
@@ -177,42 +297,49 @@ int ReportLoss(const Options& options) {
   return kLossy;
 }
 
+int CannotCreate(const Options& options, const std::error_code& error) {
+  const std::string reason = error ? error.message() : std::strerror(errno);
+  return Fail("cannot create " + Name(options.output, "stdout") + ": " + reason);
+}
+
+int CannotWrite(const Options& options) { return Fail("cannot write " + Name(options.output, "stdout")); }
+
 // The conversion in pieces, written as it goes.
 int RunStreaming(const Options& options, std::FILE* in) {
-  std::FILE* out = OpenStream(options.output, true);
-  if (!out) {
-    CloseStream(in);
-    return Fail("cannot create " + Name(options.output, "stdout") + ": " + std::strerror(errno));
+  Output output;
+  std::error_code error;
+  if (!output.Open(options.output, error)) {
+    CloseInput(in);
+    return CannotCreate(options, error);
   }
   const auto read = [in](uint8_t* into, size_t room, size_t& got) {
     got = std::fread(into, 1, room, in);
     return std::ferror(in) == 0;
   };
+  std::FILE* out = output.Stream();
   const auto write = [out](const uint8_t* bytes, size_t length) {
     return std::fwrite(bytes, 1, length, out) == length;
   };
-  StreamResult result = StreamConvert(options.from, options.to, read, write, options.pieceBytes);
-  if (std::fflush(out) != 0 && result != StreamResult::kReadFailed) result = StreamResult::kWriteFailed;
-  CloseStream(in);
-  CloseStream(out);
+  const StreamResult result = StreamConvert(options.from, options.to, read, write, options.pieceBytes);
+  CloseInput(in);
   switch (result) {
-    case StreamResult::kLossless:
-      return kLossless;
-    case StreamResult::kLossy:
-      return ReportLoss(options);
     case StreamResult::kReadFailed:
       return Fail("cannot read " + Name(options.input, "stdin"));
     case StreamResult::kWriteFailed:
+      return CannotWrite(options);
+    case StreamResult::kLossless:
+    case StreamResult::kLossy:
       break;
   }
-  return Fail("cannot write " + Name(options.output, "stdout"));
+  if (!output.Commit()) return CannotWrite(options);
+  return result == StreamResult::kLossless ? kLossless : ReportLoss(options);
 }
 
 // The conversion of the whole input at once, which must fit the limit.
 int RunWhole(const Options& options, std::FILE* in) {
   std::vector<uint8_t> bytes;
   const ReadResult read = ReadAll(in, bytes);
-  CloseStream(in);
+  CloseInput(in);
   const std::string input = Name(options.input, "stdin");
   switch (read) {
     case ReadResult::kRead:
@@ -227,27 +354,22 @@ int RunWhole(const Options& options, std::FILE* in) {
 
   DataBuffer converted;
   converted.SetGivesUpBeyondLimit();  // so that a conversion too large says so
-  const bool lossless = EncodingConvert().Convert(options.from, options.to, bytes.data(),
-                                                  static_cast<uint32_t>(bytes.size()), converted);
+  const EncodingConvert convert(EncodingConvert::Losses::kEveryStage);
+  const bool lossless =
+      convert.Convert(options.from, options.to, bytes.data(), static_cast<uint32_t>(bytes.size()), converted);
   if (converted.HasGivenUp()) {
     return Fail("the input (" + std::to_string(bytes.size()) + " bytes) is too large for the conversion from " +
                 std::to_string(options.from) + " to " + std::to_string(options.to) +
                 ": its result or intermediate text would pass the 2 GiB limit; nothing was written");
   }
-  std::FILE* out = OpenStream(options.output, true);
-  if (!out) return Fail("cannot create " + Name(options.output, "stdout") + ": " + std::strerror(errno));
-  const bool written = WriteAll(out, converted);
-  CloseStream(out);
-  if (!written) return Fail("cannot write " + Name(options.output, "stdout"));
-  return lossless ? kLossless : ReportLoss(options);
-}
-
-// Whether the output file is the input file itself: that conversion must
-// read all the input before opening the output empties it.
-bool WritesOverInput(const Options& options) {
-  if (IsStandardStream(options.input) || IsStandardStream(options.output)) return false;
+  Output output;
   std::error_code error;
-  return std::filesystem::equivalent(options.input, options.output, error);
+  if (!output.Open(options.output, error)) return CannotCreate(options, error);
+  const size_t size = converted.Size();
+  if ((size != 0 && std::fwrite(converted.Data(), 1, size, output.Stream()) != size) || !output.Commit()) {
+    return CannotWrite(options);
+  }
+  return lossless ? kLossless : ReportLoss(options);
 }
 
 int Run(const Options& options) {
@@ -256,15 +378,16 @@ int Run(const Options& options) {
       return Fail("code page " + std::to_string(page) + " is not supported (qvconv --list shows those that are)");
     }
   }
-  std::FILE* in = OpenStream(options.input, false);
+  std::FILE* in = OpenInput(options.input);
   if (!in) return Fail("cannot open " + Name(options.input, "stdin") + ": " + std::strerror(errno));
-  const bool streams = CanStream(options.from, options.to) && !WritesOverInput(options);
-  return streams ? RunStreaming(options, in) : RunWhole(options, in);
+  return CanStream(options.from, options.to) ? RunStreaming(options, in) : RunWhole(options, in);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  const int answered = AnswerToolOption(argc, argv, "qvconv", kUsage, kFailed);
+  if (answered != kNoToolOption) return answered;
   Options options;
   if (!ParseArguments(argc, argv, options)) {
     std::fputs(kUsage, stderr);

@@ -92,7 +92,7 @@ StreamResult StreamConvert(uint32_t fromCodePage, uint32_t toCodePage, const Str
   std::vector<uint8_t> buffer(kMarkRoom + pieceBytes);
   uint8_t* const data = buffer.data() + kMarkRoom;
   const bool same = fromCodePage == toCodePage;
-  const EncodingConvert convert;
+  const EncodingConvert convert(EncodingConvert::Losses::kEveryStage);
   DataBuffer converted;
   Mark mark;
   bool lossless = true;

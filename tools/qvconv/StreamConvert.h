@@ -35,6 +35,7 @@ using StreamWriter = std::function<bool(const uint8_t* bytes, size_t length)>;
 
 // Converts all the input to the output in pieces of about `pieceBytes`
 // (held to kSmallestPieceBytes..kLargestPieceBytes); the result is lossy
-// when any piece lost something.
+// when any stage of any piece lost something (EncodingConvert's
+// Losses::kEveryStage).
 StreamResult StreamConvert(uint32_t fromCodePage, uint32_t toCodePage, const StreamReader& read,
                            const StreamWriter& write, size_t pieceBytes = kDefaultPieceBytes);

@@ -5,6 +5,7 @@
 //                   outside printable ASCII, '"' and '\' written as \xHH
 //   qvform --hex    one line per field: the name's and the value's bytes in
 //                   hex, separated by a space ("-" for an empty one)
+//   qvform --help | --version   the usage, the release (on stdout)
 //
 // The body reaches MbRequest's behaviour (ClsMbRequest) through the ASP host
 // seam: a page context whose Request serves the bytes read from stdin. Names
@@ -18,12 +19,16 @@
 #include <memory>
 #include <string>
 
+#include "ToolOptions.h"
 #include "charset/StringBufferUtf16.h"
 #include "core/StringBuffer.h"
 #include "objects/AspHost.h"
 #include "objects/ClsMbRequest.h"
 
 namespace {
+
+constexpr char kUsage[] = "usage: qvform [--hex] < BODY\n";
+constexpr int kUsageError = 2;
 
 // A page whose Request serves one body. It lives on the stack for the
 // whole run, so its reference counts are kept but never free it. The
@@ -153,10 +158,12 @@ std::string Escaped(const std::string& bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const int answered = AnswerToolOption(argc, argv, "qvform", kUsage, kUsageError);
+  if (answered != kNoToolOption) return answered;
   const bool hex = argc == 2 && std::strcmp(argv[1], "--hex") == 0;
   if (argc > 2 || (argc == 2 && !hex)) {
-    std::fputs("usage: qvform [--hex] < BODY\n", stderr);
-    return 2;
+    std::fputs(kUsage, stderr);
+    return kUsageError;
   }
   StdinPage page(ReadAll(stdin));
   ClsMbRequest<SeamAsp> request;

@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "ToolOptions.h"
 #include "charset/EncodingConvert.h"
 #include "core/DataBuffer.h"
 #include "os/Registry.h"
@@ -417,6 +418,8 @@ int Delete(const Command& command) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const int answered = AnswerToolOption(argc, argv, "qvreg", kUsage, kFailure);
+  if (answered != kNoToolOption) return answered;
   if (argc < 2 || SameText(argv[1], "/?") || SameText(argv[1], "-h") || SameText(argv[1], "--help")) {
     std::fputs(kUsage, argc < 2 ? stderr : stdout);
     return argc < 2 ? kFailure : kSuccess;
