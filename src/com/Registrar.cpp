@@ -8,6 +8,7 @@
 #include "QuorvelUtil_h.h"
 #include "com/ComModule.h"
 #include "com/RegistrarScript.h"
+#include "com/RegistryViews.h"
 #include "com/ScopedBstr.h"
 #include "com/ScopedComPtr.h"
 
@@ -17,12 +18,6 @@ struct Placeholder {
   const wchar_t* name;
   std::wstring value;
 };
-
-std::wstring GuidText(REFGUID guid) {
-  wchar_t text[40];
-  const int length = StringFromGUID2(guid, text, 40);
-  return std::wstring(text, length > 0 ? length - 1 : 0);
-}
 
 // The coclass help string ("QvData Class") from the module's type library.
 HRESULT ClassDescription(REFCLSID clsid, std::wstring& description) {
@@ -87,8 +82,8 @@ HRESULT RunScript(const ComClass& comClass, RegistrarScript::Mode mode) {
 
   const Placeholder placeholders[] = {
       {L"MODULE", modulePath},
-      {L"CLSID", GuidText(*comClass.clsid)},
-      {L"LIBID", GuidText(LIBID_QUORVELUTILLib)},
+      {L"CLSID", Registrar::GuidText(*comClass.clsid)},
+      {L"LIBID", Registrar::GuidText(LIBID_QUORVELUTILLib)},
       {L"PROGID", comClass.progId},
       {L"VIPROGID", comClass.versionIndependentProgId},
       {L"DESCRIPTION", description},
@@ -100,10 +95,19 @@ HRESULT RunScript(const ComClass& comClass, RegistrarScript::Mode mode) {
 
 }  // namespace
 
+std::wstring Registrar::GuidText(REFGUID guid) {
+  wchar_t text[40];
+  const int length = StringFromGUID2(guid, text, 40);
+  return std::wstring(text, length > 0 ? length - 1 : 0);
+}
+
 HRESULT Registrar::Register(const ComClass& comClass) {
   return RunScript(comClass, RegistrarScript::Mode::kRegister);
 }
 
+// The keys both registry views share stay while the build of the other
+// bitness still registers the class.
 HRESULT Registrar::Unregister(const ComClass& comClass) {
-  return RunScript(comClass, RegistrarScript::Mode::kUnregister);
+  const bool shared = RegistryViews::OtherViewRegistersClass(*comClass.clsid);
+  return RunScript(comClass, shared ? RegistrarScript::Mode::kUnregisterOwnView : RegistrarScript::Mode::kUnregister);
 }

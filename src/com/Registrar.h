@@ -9,11 +9,18 @@
 // quoted text of the script. So the identifiers live in the IDL alone.
 #pragma once
 
+#include <string>
+
 #include "com/ComClass.h"
 
 class Registrar {
  public:
   static HRESULT Register(const ComClass& comClass);
-  // Missing entries are no error.
+  // Missing entries are no error. The entries that both registry views
+  // share (RegistryViews.h) are left while the other view still registers
+  // the class.
   static HRESULT Unregister(const ComClass& comClass);
+
+  // The identifier in braces, as registry keys name it.
+  static std::wstring GuidText(REFGUID guid);
 };

@@ -106,6 +106,9 @@ HRESULT RegistrarScript::Entry(HKEY parent, Mode mode, Token first) {
   switch (mode) {
     case Mode::kRegister:
       return RegisterKey(parent, name.text, forceRemove, hasValue ? &value : nullptr, hasBlock);
+    case Mode::kUnregisterOwnView:
+      if (parent == HKEY_CLASSES_ROOT && !IsWord(name.text, L"CLSID")) break;  // shared by both views
+      return UnregisterKey(parent, name.text, noRemove, hasBlock);
     case Mode::kUnregister:
       return UnregisterKey(parent, name.text, noRemove, hasBlock);
     case Mode::kCheck:

@@ -16,8 +16,11 @@
 // so that it is replaced, not merged. Unregistering deletes every key
 // with everything below it, except NoRemove keys (shared ones such as
 // CLSID), whose entries are removed one by one; keys already missing are
-// no error. The whole script is parsed before the registry is touched, so
-// a malformed script changes nothing.
+// no error. kUnregisterOwnView unregisters only what the registry keeps
+// per view (RegistryViews.h): the CLSID key and what is below it; the other
+// keys at the top of HKCR (the ProgIDs), which both views share, stay. The
+// whole script is parsed before the registry is touched, so a malformed
+// script changes nothing.
 #pragma once
 
 #include <windows.h>
@@ -27,7 +30,7 @@
 
 class RegistrarScript {
  public:
-  enum class Mode { kCheck, kRegister, kUnregister };
+  enum class Mode { kCheck, kRegister, kUnregister, kUnregisterOwnView };
 
   explicit RegistrarScript(std::wstring_view text) : text_(text) {}
 

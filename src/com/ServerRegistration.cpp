@@ -9,6 +9,8 @@
 #include "com/ClassTable.h"
 #include "com/ComModule.h"
 #include "com/Registrar.h"
+#include "com/RegistryViews.h"
+#include "com/ScopedComPtr.h"
 #include "com/ScopedHandle.h"
 
 namespace {
@@ -24,16 +26,61 @@ HRESULT RegisterTypeLibrary() {
   return RegisterTypeLib(library, path.data(), directory.data());
 }
 
-bool TypeLibraryRegistered(const TLIBATTR& attributes) {
-  wchar_t guid[40];
-  StringFromGUID2(attributes.guid, guid, 40);
-  wchar_t key[80];
-  std::swprintf(key, 80, L"TypeLib\\%ls\\%x.%x", guid, attributes.wMajorVerNum,
-                attributes.wMinorVerNum);
-  ScopedHkey opened;
-  return RegOpenKeyExW(HKEY_CLASSES_ROOT, key, 0, KEY_READ, opened.Receive()) == ERROR_SUCCESS;
+// TypeLib\{LIBID}\major.minor, which both registry views share; with
+// `kind`, the entry of one build below it: ...\lcid\win32 or ...\win64.
+std::wstring TypeLibraryKey(const TLIBATTR& attributes) {
+  wchar_t version[16];
+  std::swprintf(version, 16, L"\\%x.%x", attributes.wMajorVerNum, attributes.wMinorVerNum);
+  return L"TypeLib\\" + Registrar::GuidText(attributes.guid) + version;
 }
 
+std::wstring TypeLibraryKey(const TLIBATTR& attributes, SYSKIND kind) {
+  wchar_t entry[32];
+  std::swprintf(entry, 32, L"\\%x\\%ls", attributes.lcid, kind == SYS_WIN64 ? L"win64" : L"win32");
+  return TypeLibraryKey(attributes) + entry;
+}
+
+bool KeyExists(const std::wstring& key) {
+  ScopedHkey opened;
+  return RegOpenKeyExW(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_READ, opened.Receive()) == ERROR_SUCCESS;
+}
+
+HRESULT DeleteTreeIfPresent(HKEY parent, const wchar_t* name) {
+  const LSTATUS status = RegDeleteTreeW(parent, name);
+  return status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND ? S_OK : HRESULT_FROM_WIN32(status);
+}
+
+// The Interface keys of the library's interfaces in the other registry
+// view. Windows keeps them per view, so the build unregistered first left
+// its own for the other; under Wine the view is shared and they are gone.
+HRESULT RemoveOtherViewInterfaces(ITypeLib* library) {
+  if (!RegistryViews::HasOtherView()) return S_OK;
+  ScopedHkey interfaces;
+  const LSTATUS status = RegOpenKeyExW(HKEY_CLASSES_ROOT, L"Interface", 0,
+                                       KEY_READ | KEY_WRITE | DELETE | RegistryViews::OtherView(),
+                                       interfaces.Receive());
+  if (status == ERROR_FILE_NOT_FOUND) return S_OK;
+  if (status != ERROR_SUCCESS) return HRESULT_FROM_WIN32(status);
+  HRESULT result = S_OK;
+  for (UINT index = 0; index < library->GetTypeInfoCount(); ++index) {
+    TYPEKIND kind;
+    ScopedComPtr<ITypeInfo> info;
+    TYPEATTR* attributes = nullptr;
+    if (FAILED(library->GetTypeInfoType(index, &kind)) || (kind != TKIND_INTERFACE && kind != TKIND_DISPATCH) ||
+        FAILED(library->GetTypeInfo(index, info.Receive())) || FAILED(info->GetTypeAttr(&attributes))) {
+      continue;
+    }
+    const std::wstring iid = Registrar::GuidText(attributes->guid);
+    info->ReleaseTypeAttr(attributes);
+    const HRESULT hr = DeleteTreeIfPresent(interfaces.Get(), iid.c_str());
+    if (FAILED(hr)) result = hr;
+  }
+  return result;
+}
+
+// While the build of the other bitness still has its entry, only this
+// build's entry goes: the library's keys and its Interface keys serve the
+// other. Otherwise the whole registration goes.
 // NOTE: UnRegisterTypeLib fails (E_INVALIDARG on Wine) for a library that is
 // not registered, so a failure counts only when the entries are still there.
 HRESULT UnregisterTypeLibrary() {
@@ -42,9 +89,15 @@ HRESULT UnregisterTypeLibrary() {
   TLIBATTR* attributes = nullptr;
   if (SUCCEEDED(hr)) hr = library->GetLibAttr(&attributes);
   if (FAILED(hr)) return hr;
-  hr = UnRegisterTypeLib(attributes->guid, attributes->wMajorVerNum, attributes->wMinorVerNum,
-                         attributes->lcid, attributes->syskind);
-  if (FAILED(hr) && !TypeLibraryRegistered(*attributes)) hr = S_OK;
+  const SYSKIND other = attributes->syskind == SYS_WIN64 ? SYS_WIN32 : SYS_WIN64;
+  if (KeyExists(TypeLibraryKey(*attributes, other))) {
+    hr = DeleteTreeIfPresent(HKEY_CLASSES_ROOT, TypeLibraryKey(*attributes, attributes->syskind).c_str());
+  } else {
+    hr = UnRegisterTypeLib(attributes->guid, attributes->wMajorVerNum, attributes->wMinorVerNum,
+                           attributes->lcid, attributes->syskind);
+    if (FAILED(hr) && !KeyExists(TypeLibraryKey(*attributes))) hr = S_OK;
+    if (SUCCEEDED(hr)) hr = RemoveOtherViewInterfaces(library);
+  }
   library->ReleaseTLibAttr(attributes);
   return hr;
 }
