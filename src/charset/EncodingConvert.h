@@ -45,7 +45,8 @@
 //   - a converter made with Losses::kEveryStage reports every loss: what a
 //     first stage dropped, the bytes the UTF-8 reader skipped, an odd last
 //     byte of UTF-16BE and a partial last group of UTF-32 make its result
-//     false too (a tool that promises to report any loss uses it);
+//     false too, and so leave nothing appended on the way to UTF-7 and
+//     UTF-32 (a tool that promises to report any loss uses it);
 //   - a conversion whose intermediate text or result would not fit the
 //     library's 32-bit lengths (kQvMaxBlock) fails: false, nothing
 //     appended. When `out` gives up beyond the limit itself
