@@ -3,9 +3,13 @@
 #   include/quorvel/<layer>/*.h        the public headers (see below)
 #   <libdir>/libquorvel.a              every layer below the COM boundary
 #   <libdir>/cmake/Quorvel/            find_package(Quorvel): Quorvel::quorvel
-#   <libdir>/pkgconfig/quorvel.pc      pkg-config, with what static linking needs
-#   bin/qvconv, bin/qvreg              the tools
-#   share/man/man1/qvconv.1, qvreg.1   their manual pages
+#   <libdir>/pkgconfig/quorvel.pc      pkg-config, with the libraries a link needs
+#   bin/qvconv, bin/qvreg, bin/qvform  the tools
+#   share/man/man1/qvconv.1, ...       their manual pages
+#
+# Two install components split them as the Debian packages do: `tools` (the
+# programs and their manual pages) and `dev` (everything else); `cmake
+# --install` without --component installs both.
 #
 # The public headers are the objects layer's (the classes a program uses)
 # and the conversion engine's entry (EncodingConvert, CodePages), together
@@ -68,7 +72,9 @@ endfunction()
 
 # How a consumer finds one link dependency of the library: the imported
 # target the layers link, the CMake package that makes it, and the
-# pkg-config module (Requires.private) or linker flag (Libs.private) for it.
+# pkg-config module (Requires) or linker flag (Libs) for it. The library is
+# static only, so its dependencies belong to every link of a program, not
+# only to `pkg-config --static` (Requires.private, Libs.private).
 set(qv_dependency_rows
   "SQLite::SQLite3|SQLite3|sqlite3|"
   "BZip2::BZip2|BZip2||-lbz2"
@@ -99,8 +105,8 @@ endfunction()
 
 qv_link_dependencies(qv_external)
 set(QV_FIND_DEPENDENCIES "")
-set(QV_PC_REQUIRES_PRIVATE "")
-set(QV_PC_LIBS_PRIVATE "")
+set(QV_PC_REQUIRES "")
+set(QV_PC_LIBS "")
 foreach(dependency IN LISTS qv_external)
   set(row "")
   foreach(candidate IN LISTS qv_dependency_rows)
@@ -118,15 +124,15 @@ foreach(dependency IN LISTS qv_external)
   list(GET fields 3 flag)
   string(APPEND QV_FIND_DEPENDENCIES "find_dependency(${package})\n")
   if(module)
-    string(APPEND QV_PC_REQUIRES_PRIVATE " ${module}")
+    string(APPEND QV_PC_REQUIRES " ${module}")
   endif()
   if(flag)
-    string(APPEND QV_PC_LIBS_PRIVATE " ${flag}")
+    string(APPEND QV_PC_LIBS " ${flag}")
   endif()
 endforeach()
 string(JOIN ";" QV_LINK_TARGETS ${qv_external})
-string(STRIP "${QV_PC_REQUIRES_PRIVATE}" QV_PC_REQUIRES_PRIVATE)
-string(STRIP "${QV_PC_LIBS_PRIVATE}" QV_PC_LIBS_PRIVATE)
+string(STRIP "${QV_PC_REQUIRES}" QV_PC_REQUIRES)
+string(STRIP "${QV_PC_LIBS}" QV_PC_LIBS)
 
 # Headers.
 set(QV_INSTALL_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR}/quorvel)
@@ -134,14 +140,15 @@ file(GLOB qv_object_headers RELATIVE ${QV_SRC} CONFIGURE_DEPENDS ${QV_SRC}/objec
 qv_header_closure(QV_PUBLIC_HEADERS ${qv_object_headers} charset/EncodingConvert.h charset/CodePages.h)
 foreach(header IN LISTS QV_PUBLIC_HEADERS)
   get_filename_component(folder ${header} DIRECTORY)
-  install(FILES ${QV_SRC}/${header} DESTINATION ${QV_INSTALL_INCLUDEDIR}/${folder})
+  install(FILES ${QV_SRC}/${header} DESTINATION ${QV_INSTALL_INCLUDEDIR}/${folder} COMPONENT dev)
 endforeach()
 
 # The library and the tools.
-install(TARGETS quorvel ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
-install(TARGETS qvconv qvreg RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${PROJECT_SOURCE_DIR}/tools/qvconv/qvconv.1 ${PROJECT_SOURCE_DIR}/tools/qvreg/qvreg.1
-        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(TARGETS quorvel ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev)
+set(qv_tools qvconv qvreg qvform)
+install(TARGETS ${qv_tools} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tools)
+list(TRANSFORM qv_tools REPLACE "^(.+)$" "${PROJECT_SOURCE_DIR}/tools/\\1/\\1.1" OUTPUT_VARIABLE qv_tool_pages)
+install(FILES ${qv_tool_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT tools)
 
 # find_package(Quorvel): the configuration locates itself, so the installed
 # tree can move.
@@ -154,7 +161,7 @@ configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/QuorvelConfig.cmake.in
 write_basic_package_version_file(${qv_cmake_out}/QuorvelConfigVersion.cmake
   VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
 install(FILES ${qv_cmake_out}/QuorvelConfig.cmake ${qv_cmake_out}/QuorvelConfigVersion.cmake
-        DESTINATION ${qv_cmake_dir})
+        DESTINATION ${qv_cmake_dir} COMPONENT dev)
 
 # quorvel.pc names the prefix given at install time (`cmake --install
 # --prefix`), so it is written then, into the build tree, and installed.
@@ -164,8 +171,8 @@ install(CODE "
   set(QV_PC_LIBDIR \"${CMAKE_INSTALL_LIBDIR}\")
   set(QV_PC_INCLUDEDIR \"${QV_INSTALL_INCLUDEDIR}\")
   set(QV_PC_VERSION \"${PROJECT_VERSION}\")
-  set(QV_PC_REQUIRES_PRIVATE \"${QV_PC_REQUIRES_PRIVATE}\")
-  set(QV_PC_LIBS_PRIVATE \"${QV_PC_LIBS_PRIVATE}\")
+  set(QV_PC_REQUIRES \"${QV_PC_REQUIRES}\")
+  set(QV_PC_LIBS \"${QV_PC_LIBS}\")
   configure_file(\"${PROJECT_SOURCE_DIR}/cmake/quorvel.pc.in\" \"${qv_pc_out}\" @ONLY)
   file(INSTALL \"${qv_pc_out}\" DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/pkgconfig\")
-")
+" COMPONENT dev)

@@ -11,6 +11,8 @@
 #                           DLL cannot load in a 32-bit prefix, and a 32-bit
 #                           prefix given to a 64-bit build would fail late.
 
+source "$(dirname "${BASH_SOURCE[0]}")/steps.sh"
+
 qv_wine_arch_option() {
   QV_WINE_ARCH=win32 QV_WINE_SHIFT=0
   if [ "${1:-}" = --arch ]; then
@@ -58,7 +60,7 @@ qv_wine_boot() {
     (
       flock 9
       if [ ! -f "$prefix/system.reg" ]; then
-        WINEPREFIX=$prefix wineboot -i >/dev/null 2>&1
+        WINEPREFIX=$prefix qv_quiet wineboot -i
         WINEPREFIX=$prefix wineserver -w
       fi
     ) 9>"$prefix.lock"
