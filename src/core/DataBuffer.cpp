@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "core/Check.h"
-#include "core/DefaultValue.h"
 #include "core/Memory.h"
 
 namespace {
@@ -15,70 +14,6 @@ constexpr uint8_t kValidTag = 0xDB;
 // Room left behind the content when a short run makes the block grow, so
 // byte-at-a-time producers move their content once every 20,000 bytes.
 constexpr uint32_t kGrowthSlack = 20000;
-// Objects followed through their default values. Real wrappers nest one or
-// two deep; the limit ends an object whose default value is itself.
-constexpr int kMaxObjectsFollowed = 4;
-
-void AppendCarried(DataBuffer& buffer, const VARIANT& value, int objectsFollowed);
-
-void AppendDefaultValue(DataBuffer& buffer, IDispatch* object, int objectsFollowed) {
-  if (!object || objectsFollowed >= kMaxObjectsFollowed) return;
-  VARIANT result;
-  // A failed call leaves the result undefined: it is neither read nor freed.
-  if (FAILED(InvokeDefaultValue(object, &result))) return;
-  AppendCarried(buffer, result, objectsFollowed + 1);
-  VariantClear(&result);
-}
-
-// Follows the two references that script engines pass: a VARIANT variable
-// (VT_BYREF|VT_VARIANT) and an object variable (VT_BYREF|VT_DISPATCH). Only
-// one level: a reference to a reference is left as it is.
-VARIANT Dereference(const VARIANT& value) {
-  VARIANT resolved = value;
-  if (value.vt == (VT_BYREF | VT_VARIANT)) {
-    if (value.pvarVal) {
-      resolved = *value.pvarVal;
-    } else {
-      resolved.vt = VT_EMPTY;
-    }
-  } else if (value.vt == (VT_BYREF | VT_DISPATCH)) {
-    resolved.vt = VT_DISPATCH;
-    resolved.pdispVal = value.ppdispVal ? *value.ppdispVal : nullptr;
-  }
-  return resolved;
-}
-
-// The SAFEARRAY of an array VARIANT, by value or by reference; null for
-// anything else (including the invalid VT_VECTOR and VT_RESERVED forms).
-SAFEARRAY* ArrayOf(const VARIANT& value) {
-  if ((value.vt & ~(VT_BYREF | VT_TYPEMASK)) != VT_ARRAY) return nullptr;
-  if (!(value.vt & VT_BYREF)) return value.parray;
-  return value.pparray ? *value.pparray : nullptr;
-}
-
-// NOTE: the array test comes before any look at the base type: a script
-// array is VT_ARRAY|VT_VARIANT, and by reference its pointer is a
-// SAFEARRAY**, never a VARIANT*.
-void AppendCarried(DataBuffer& buffer, const VARIANT& value, int objectsFollowed) {
-  const VARIANT resolved = Dereference(value);
-  if (resolved.vt & VT_ARRAY) {
-    buffer.AppendSafeArray(ArrayOf(resolved));
-    return;
-  }
-  switch (resolved.vt) {
-    case VT_BSTR:
-      buffer.AppendBstrBytes(resolved.bstrVal);
-      break;
-    case VT_BYREF | VT_BSTR:
-      if (resolved.pbstrVal) buffer.AppendBstrBytes(*resolved.pbstrVal);
-      break;
-    case VT_DISPATCH:
-      AppendDefaultValue(buffer, resolved.pdispVal, objectsFollowed);
-      break;
-    default:
-      break;  // numbers, Empty, Null and other references carry no bytes
-  }
-}
 
 // Elements that hold pointers (strings, VARIANTs, interfaces, records):
 // their raw bytes would be addresses, not data.
@@ -322,11 +257,6 @@ void DataBuffer::AppendSafeArray(SAFEARRAY* array) {
   if (FAILED(SafeArrayAccessData(array, &data))) return;
   Append(data, bytes);
   SafeArrayUnaccessData(array);
-}
-
-void DataBuffer::AppendVariant(const VARIANT& value) {
-  CheckTag();
-  AppendCarried(*this, value, 0);
 }
 
 void DataBuffer::Adopt(const void* block, uint32_t count, bool borrowed) {

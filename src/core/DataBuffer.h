@@ -69,9 +69,6 @@ class DataBuffer {
   // non-zero, whatever the element type, except for elements that hold
   // pointers (BSTRs, VARIANTs, interfaces, records): those contribute none.
   void AppendSafeArray(SAFEARRAY* array);
-  // The bytes a VARIANT carries: byte arrays, strings, references to either,
-  // and an object's default value (followed at most 4 objects deep).
-  void AppendVariant(const VARIANT& value);
   // Adopts a block from QvAlloc as the content (size and capacity n).
   void TakeOwnership(void* block, uint32_t count);
   // Exchanges the contents (block, size, capacity, ownership) with

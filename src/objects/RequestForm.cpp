@@ -6,6 +6,7 @@
 #include "charset/StringBufferUtf16.h"
 #include "coding/ContentCoding.h"
 #include "core/StringBuffer.h"
+#include "objects/VariantBytes.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ void RequestForm::FieldAppender::NewField(DataBuffer*& name, DataBuffer*& value)
 }
 
 void RequestForm::AppendBody(VARIANT& delivered) {
-  body_.AppendVariant(delivered);
+  VariantBytes::Append(delivered, body_);
   VariantClear(&delivered);
   ParseBody();
 }

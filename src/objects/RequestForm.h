@@ -28,8 +28,8 @@ class RequestForm {
   RequestForm& operator=(const RequestForm&) = delete;
   virtual ~RequestForm() = default;
 
-  // Appends the bytes that `delivered` carries (DataBuffer::AppendVariant:
-  // a byte array, a string's UTF-16LE bytes, references to either, an
+  // Appends the bytes that `delivered` carries (VariantBytes::Append: a
+  // byte array, a string's UTF-16LE bytes, references to either, an
   // object's default value), clears it, then parses the whole body.
   void AppendBody(VARIANT& delivered);
   // Parses the whole body again, appending its fields.

@@ -283,6 +283,11 @@ TEST_F(ClsQvDataTest, LoadBinaryOfAnObjectTakesItsDefaultValue) {
   data_.LoadBinary(Object(&object));
   EXPECT_EQ(qvtest::Hex(ContentOf(data_)), "02 01 00 00");
 
+  // An object variable passed by reference is the object it holds.
+  IDispatch* variable = &object;
+  data_.LoadBinary(qvtest::Wrap(VT_BYREF | VT_DISPATCH, &variable));
+  EXPECT_EQ(qvtest::Hex(ContentOf(data_)), "02 01 00 00");
+
   object.FailWith(E_FAIL);
   data_.LoadBinary(Object(&object));
   EXPECT_EQ(data_.NumBytes(), 0);

@@ -13,4 +13,13 @@ inline VARIANT Long(LONG value) {
   return v;
 }
 
+// A VARIANT of type `vt` whose union holds `pointer` (an array, a string,
+// an object or a reference), for cases that build values of any type.
+inline VARIANT Wrap(VARTYPE vt, void* pointer) {
+  VARIANT value;
+  value.vt = vt;
+  value.byref = pointer;
+  return value;
+}
+
 }  // namespace qvtest
