@@ -175,7 +175,7 @@ void MakeList(size_t count) {
   qv::os::ScopedRegistryKey key;
   const qv::os::RegistryKey root = qv::os::RegistryRootKey(qv::os::RegistryRoot::kLocalMachine);
   bool made = false;
-  qv::os::CreateRegistryKey(root, ListKey(count).c_str(), qv::os::kKeyAllAccess, key.Receive(), &made);
+  qv::os::CreateRegistryKey(root, ListKey(count).c_str(), qv::os::kKeyAllAccess, *key.Receive(), &made);
   if (!made) return;
   qv::os::RegistryTransaction transaction(qv::os::RegistryTransaction::Kind::kWrite);
   for (size_t i = 0; i < count; ++i) {
@@ -190,7 +190,7 @@ void ListOurs(benchmark::State& state, size_t count) {
   MakeList(count);
   qv::os::ScopedRegistryKey key;
   qv::os::OpenRegistryKey(qv::os::RegistryRootKey(qv::os::RegistryRoot::kLocalMachine), ListKey(count).c_str(),
-                          qv::os::kKeyQueryValue, key.Receive());
+                          qv::os::kKeyQueryValue, *key.Receive());
   for (auto _ : state) {
     std::string name;
     uint32_t type = 0;

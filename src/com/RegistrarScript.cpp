@@ -4,7 +4,7 @@
 #include <cwctype>
 #include <utility>
 
-#include "com/ScopedHandle.h"
+#include "com/ScopedHkey.h"
 
 namespace {
 

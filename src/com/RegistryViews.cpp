@@ -3,7 +3,7 @@
 #include <string>
 
 #include "com/Registrar.h"
-#include "com/ScopedHandle.h"
+#include "com/ScopedHkey.h"
 
 bool RegistryViews::HasOtherView() {
   if constexpr (sizeof(void*) == 8) {

@@ -5,7 +5,7 @@
 #include <windows.h>
 #include <oleauto.h>
 
-#include "com/ScopedHandle.h"
+#include "os/ScopedHandle.h"
 
 struct SafeArrayTraits {
   using Handle = SAFEARRAY*;

@@ -11,7 +11,7 @@
 #include "com/Registrar.h"
 #include "com/RegistryViews.h"
 #include "com/ScopedComPtr.h"
-#include "com/ScopedHandle.h"
+#include "com/ScopedHkey.h"
 
 namespace {
 

@@ -72,4 +72,13 @@ bool GetProviderParameter(ProviderHandle handle, uint32_t parameter, uint8_t* bu
 // Releases an open context; the thread's last error stays as it was.
 void ReleaseProviderContext(ProviderHandle handle);
 
+// ScopedProvider: owns an acquired context and releases it when the scope
+// ends.
+struct ProviderTraits {
+  using Handle = ProviderHandle;
+  static ProviderHandle Invalid() { return 0; }
+  static void Close(ProviderHandle handle) { ReleaseProviderContext(handle); }
+};
+using ScopedProvider = ScopedHandle<ProviderTraits>;
+
 }  // namespace qv::os

@@ -38,11 +38,11 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "os/Os.h"
+#include "os/ScopedHandle.h"
 
 namespace qv::os {
 
@@ -177,33 +177,11 @@ struct RegistryHooks {
 RegistryHooks& RegistryTestHooks();
 
 // ScopedRegistryKey: owns an open key and closes it when the scope ends.
-class ScopedRegistryKey {
- public:
-  ScopedRegistryKey() = default;
-  explicit ScopedRegistryKey(RegistryKey key) : key_(key) {}
-  ScopedRegistryKey(const ScopedRegistryKey&) = delete;
-  ScopedRegistryKey& operator=(const ScopedRegistryKey&) = delete;
-  ~ScopedRegistryKey() { CloseRegistryKey(key_); }
-
-  RegistryKey Get() const { return key_; }
-  bool IsOpen() const { return key_ != kNoRegistryKey; }
-  // For an out-parameter; the holder must be empty.
-  RegistryKey& Receive() {
-    if (IsOpen()) std::abort();
-    return key_;
-  }
-  void Reset(RegistryKey key = kNoRegistryKey) {
-    CloseRegistryKey(key_);
-    key_ = key;
-  }
-  RegistryKey Detach() {
-    const RegistryKey key = key_;
-    key_ = kNoRegistryKey;
-    return key;
-  }
-
- private:
-  RegistryKey key_ = kNoRegistryKey;
+struct RegistryKeyTraits {
+  using Handle = RegistryKey;
+  static RegistryKey Invalid() { return kNoRegistryKey; }
+  static void Close(RegistryKey key) { CloseRegistryKey(key); }
 };
+using ScopedRegistryKey = ScopedHandle<RegistryKeyTraits>;
 
 }  // namespace qv::os

@@ -1,20 +1,14 @@
 // ScopedFile: owns an open file of the platform seam and closes it when the
 // scope ends, so that every return path of the file layer closes what it
-// opened. Closing keeps the thread's last error (qv::os::CloseFile).
+// opened (a ScopedHandle whose handle is the seam's FileHandle).
 #pragma once
 
 #include "os/Os.h"
+#include "os/ScopedHandle.h"
 
-class ScopedFile {
- public:
-  explicit ScopedFile(qv::os::FileHandle file) : file_(file) {}
-  ScopedFile(const ScopedFile&) = delete;
-  ScopedFile& operator=(const ScopedFile&) = delete;
-  ~ScopedFile() { qv::os::CloseFile(file_); }
-
-  qv::os::FileHandle Get() const { return file_; }
-  bool IsOpen() const { return file_ != qv::os::kInvalidFile; }
-
- private:
-  qv::os::FileHandle file_;
+struct FileTraits {
+  using Handle = qv::os::FileHandle;
+  static qv::os::FileHandle Invalid() { return qv::os::kInvalidFile; }
+  static void Close(qv::os::FileHandle file) { qv::os::CloseFile(file); }
 };
+using ScopedFile = ScopedHandle<FileTraits>;

@@ -62,9 +62,7 @@ CryptoSP::CryptoSP(qv::os::ProviderHandle handle, uint32_t providerType)
   ReadName(qv::os::kParamName, providerName_);
 }
 
-CryptoSP::~CryptoSP() {
-  if (handle_ != 0) qv::os::ReleaseProviderContext(handle_);
-}
+CryptoSP::~CryptoSP() = default;
 
 CryptoSP* CryptoSP::Climb(const Ladder& ladder, LogBase& log) {
   for (size_t step = 0; step < std::size(kLadderFlags); ++step) {
@@ -118,7 +116,7 @@ uint32_t CryptoSP::ProviderTypeForName(const char* providerName) {
 void CryptoSP::ReadName(uint32_t parameter, StringBuffer& out) const {
   uint8_t buffer[kNameBufferSize];
   uint32_t length = sizeof buffer;
-  if (!qv::os::GetProviderParameter(handle_, parameter, buffer, length, 0)) return;
+  if (!qv::os::GetProviderParameter(handle_.Get(), parameter, buffer, length, 0)) return;
   AppendBoundedText(out, buffer, length < sizeof buffer ? length : sizeof buffer);
 }
 
@@ -128,7 +126,7 @@ void CryptoSP::Enumerate(uint32_t parameter, Take take) const {
   uint32_t flags = qv::os::kFirstItem;
   for (;;) {
     uint32_t length = kItemBufferSize;
-    if (!qv::os::GetProviderParameter(handle_, parameter, buffer.data(), length, flags)) return;
+    if (!qv::os::GetProviderParameter(handle_.Get(), parameter, buffer.data(), length, flags)) return;
     flags = 0;
     if (!take(buffer.data(), length < kItemBufferSize ? length : kItemBufferSize)) return;
   }

@@ -80,7 +80,7 @@ class CryptoSP {
   bool HasAlgorithm(Matches matches) const;
   void ReadName(uint32_t parameter, StringBuffer& out) const;
 
-  qv::os::ProviderHandle handle_;
+  qv::os::ScopedProvider handle_;
   StringBuffer containerName_;
   StringBuffer providerName_;
   uint32_t providerType_;

@@ -106,7 +106,7 @@ uint32_t FileAccess::GetFileSizeByName(XString& name, LogBase* log, bool& succes
   success = false;
   if (name.GetLength() == 0) return 0;
   const ScopedFile file(OpenForRead(name, log));
-  if (!file.IsOpen()) return 0;
+  if (!file.IsValid()) return 0;
   uint32_t size = 0;
   FileError error;
   if (!QuerySize(file.Get(), limit, size, error)) {
@@ -120,7 +120,7 @@ uint32_t FileAccess::GetFileSizeByName(XString& name, LogBase* log, bool& succes
 bool FileAccess::FileExists(XString& name, LogBase* log) {
   if (name.GetLength() == 0) return false;
   const ScopedFile file(OpenForRead(name, log));
-  return file.IsOpen();
+  return file.IsValid();
 }
 
 bool FileAccess::WriteBytes(FileHandle file, XString& name, bool ansiNameRecords, const void* bytes,
@@ -148,7 +148,7 @@ FileAccess::NewFileResult FileAccess::Write(XString& name, const void* bytes, ui
   const bool ansiNameRecords = eightBitCalls || IsAnsiRepresentable(name);
   FileError error;
   const ScopedFile file(OpenWithRetry(name, eightBitCalls, Access::kWrite, Sharing::kNone, creation, nullptr, error));
-  if (!file.IsOpen()) {
+  if (!file.IsValid()) {
     if (!logNameTaken && qv::os::IsNameTaken(error)) return NewFileResult::kNameTaken;
     if (log != nullptr) {
       LogOpenFailure(name, eightBitCalls, error, log);

@@ -116,7 +116,7 @@ bool FileLoader::HandleByteOrderMark(StringBuffer& target) {
 bool FileLoader::LoadFile(StringBuffer& target, XString& name, LogBase* log, bool* unicodeMark) {
   if (unicodeMark != nullptr) *unicodeMark = false;
   const ScopedFile file(FileAccess::OpenForRead(name, log));
-  if (!file.IsOpen()) return false;
+  if (!file.IsValid()) return false;
   uint32_t size = 0;
   FileError error;
   if (!FileAccess::QuerySize(file.Get(), TextRoom(target), size, error)) {
@@ -155,7 +155,7 @@ bool FileLoader::LoadFile(DataBuffer& target, XString& name, LogBase* log) {
   target.TakeOwnership(nullptr, 0);
   const bool eightBit = FileAccess::IsAnsiRepresentable(name);
   const ScopedFile file(FileAccess::OpenForRead(name, log));
-  if (!file.IsOpen()) return false;
+  if (!file.IsValid()) return false;
   uint32_t size = 0;
   FileError error;
   if (!FileAccess::QuerySize(file.Get(), static_cast<uint32_t>(kQvMaxBlock - kSlack), size, error)) {

@@ -53,7 +53,7 @@ RegistryKey QV_Registry::OpenSoftwareKey() {
 
 RegistryKey QV_Registry::OpenCompanyKey(const char* company, LogBase* log) {
   ScopedRegistryKey software(OpenSoftwareKey());
-  if (!software.IsOpen()) {
+  if (!software.IsValid()) {
     LogError(log, "Failed to open HKEY_LOCAL_MACHINE/Software");
     return kNoRegistryKey;
   }
@@ -69,7 +69,7 @@ RegistryKey QV_Registry::CreateCompanyKey(const char* company, LogBase* log) {
   const RegistryKey opened = OpenCompanyKey(company, log);
   if (opened != kNoRegistryKey) return opened;
   ScopedRegistryKey software(OpenSoftwareKey());
-  if (!software.IsOpen()) return kNoRegistryKey;
+  if (!software.IsValid()) return kNoRegistryKey;
   return CreateBelow(software.Get(), company);
 }
 
@@ -84,8 +84,8 @@ RegistryKey QV_Registry::CreateProductKey(RegistryKey companyKey, const char* pr
 
 RegistryKey QV_Registry::OpenAppKey(const char* company, const char* product, LogBase* log) {
   ScopedRegistryKey companyKey(OpenCompanyKey(company, log));
-  if (!companyKey.IsOpen()) companyKey.Reset(CreateCompanyKey(company, log));
-  if (!companyKey.IsOpen()) {
+  if (!companyKey.IsValid()) companyKey.Reset(CreateCompanyKey(company, log));
+  if (!companyKey.IsValid()) {
     LogError(log, "Failed to open or create Quorvel company registry key");
     return kNoRegistryKey;
   }
@@ -145,7 +145,7 @@ bool QV_Registry::ReadAppValue(const char* company, const char* product, const c
   AccessScope access(access_, qv::os::kKeyQueryValue);
   qv::os::RegistryTransaction transaction(qv::os::RegistryTransaction::Kind::kRead);
   ScopedRegistryKey key(OpenAppKey(company, product, log));
-  if (!key.IsOpen()) return false;
+  if (!key.IsValid()) return false;
   StringBuffer* text = ReadString(key.Get(), valueName, log);
   key.Reset();
   // Keys made on the way are kept, whatever the value.
@@ -160,7 +160,7 @@ bool QV_Registry::WriteAppValue(const char* company, const char* product, const 
                                 LogBase* log) {
   qv::os::RegistryTransaction transaction(qv::os::RegistryTransaction::Kind::kWrite);
   ScopedRegistryKey key(OpenAppKey(company, product, log));
-  if (!key.IsOpen()) return false;
+  if (!key.IsValid()) return false;
   const int written = WriteString(key.Get(), valueName, text);
   key.Reset();
   return written >= 0 && transaction.Commit() == qv::os::kErrorSuccess;

@@ -12,7 +12,7 @@
 
 #include "ComTestSupport.h"
 #include "com/ScopedBstr.h"
-#include "com/ScopedHandle.h"
+#include "com/ScopedHkey.h"
 #include "support/RegistryScope.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "com/ScopedBstr.h"
-#include "com/ScopedHandle.h"
+#include "com/ScopedHkey.h"
 #include "com/ScopedSafeArray.h"
 #include "support/VariantValues.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "ComTestSupport.h"
-#include "com/ScopedHandle.h"
+#include "com/ScopedHkey.h"
 
 namespace {
 

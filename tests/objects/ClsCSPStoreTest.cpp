@@ -26,7 +26,7 @@ using namespace qvtest;
 void StoreOn(const PrivateTmpfs& tmpfs) {
   qv::os::RegistryTestHooks().storePath = tmpfs.Name("registry.db");
   qv::os::ScopedRegistryKey software;
-  ASSERT_EQ(qv::os::OpenRegistryKey(RegistryScope::LocalMachine(), "Software", qv::os::kKeyRead, software.Receive()),
+  ASSERT_EQ(qv::os::OpenRegistryKey(RegistryScope::LocalMachine(), "Software", qv::os::kKeyRead, *software.Receive()),
             0u);
   software.Reset();
   qv::os::CloseRegistryStore();

@@ -26,10 +26,10 @@ class RegistryTest : public ::testing::Test {
 
   uint32_t Create(const std::string& path, ScopedRegistryKey& key, bool* created = nullptr,
                   uint32_t access = os::kKeyAllAccess) {
-    return os::CreateRegistryKey(Machine(), path.c_str(), access, key.Receive(), created);
+    return os::CreateRegistryKey(Machine(), path.c_str(), access, *key.Receive(), created);
   }
   uint32_t Open(const std::string& path, ScopedRegistryKey& key, uint32_t access = os::kKeyAllAccess) {
-    return os::OpenRegistryKey(Machine(), path.c_str(), access, key.Receive());
+    return os::OpenRegistryKey(Machine(), path.c_str(), access, *key.Receive());
   }
   static uint32_t Set(RegistryKey key, const char* name, uint32_t type, const Bytes& bytes) {
     return os::SetRegistryValue(key, name, type, bytes.data(), static_cast<uint32_t>(bytes.size()));
@@ -46,7 +46,7 @@ class RegistryTest : public ::testing::Test {
 TEST_F(RegistryTest, OpenFindsOnlyWhatCreateMade) {
   ScopedRegistryKey key;
   EXPECT_EQ(Open(scope_.Path(), key), os::kErrorFileNotFound);
-  EXPECT_FALSE(key.IsOpen()) << "a failed open hands out no key";
+  EXPECT_FALSE(key.IsValid()) << "a failed open hands out no key";
   bool created = false;
   ASSERT_EQ(Create(scope_.Path(), key, &created), 0u);
   EXPECT_TRUE(created);
@@ -64,7 +64,7 @@ TEST_F(RegistryTest, SoftwareIsPresentAndTheRootsOpen) {
   }
   ScopedRegistryKey user;
   EXPECT_EQ(os::OpenRegistryKey(os::RegistryRootKey(os::RegistryRoot::kCurrentUser), "Software", os::kKeyRead,
-                                user.Receive()),
+                                *user.Receive()),
             0u);
 }
 
@@ -79,7 +79,7 @@ TEST_F(RegistryTest, BackslashesDescendAndNamesIgnoreCase) {
   ScopedRegistryKey alpha;
   ASSERT_EQ(Open(scope_.Path("ALPHA"), alpha), 0u);
   ScopedRegistryKey gamma;
-  ASSERT_EQ(os::OpenRegistryKey(alpha.Get(), "bEtA\\gamma\\", os::kKeyRead, gamma.Receive()), 0u);
+  ASSERT_EQ(os::OpenRegistryKey(alpha.Get(), "bEtA\\gamma\\", os::kKeyRead, *gamma.Receive()), 0u);
   EXPECT_EQ(RegistryScope::Read(scope_.Path("alpha\\beta\\GAMMA"), "MIXED").bytes, Text("deep"));
 
   std::string name;
@@ -103,8 +103,8 @@ TEST_F(RegistryTest, BadPathNames) {
   };
   for (const Case& c : cases) {
     ScopedRegistryKey key;
-    EXPECT_EQ(os::OpenRegistryKey(base.Get(), c.subkey, os::kKeyRead, key.Receive()), c.error) << c.subkey;
-    EXPECT_EQ(os::CreateRegistryKey(base.Get(), c.subkey, os::kKeyRead, key.Receive()),
+    EXPECT_EQ(os::OpenRegistryKey(base.Get(), c.subkey, os::kKeyRead, *key.Receive()), c.error) << c.subkey;
+    EXPECT_EQ(os::CreateRegistryKey(base.Get(), c.subkey, os::kKeyRead, *key.Receive()),
               c.error == os::kErrorFileNotFound ? 0u : c.error)
         << c.subkey;
   }
@@ -117,12 +117,12 @@ TEST_F(RegistryTest, EmptySubkeyNameIsTheParentItself) {
   ASSERT_EQ(Create(scope_.Path(), base), 0u);
   for (const char* subkey : {"", static_cast<const char*>(nullptr)}) {
     ScopedRegistryKey same;
-    ASSERT_EQ(os::OpenRegistryKey(base.Get(), subkey, os::kKeyAllAccess, same.Receive()), 0u);
+    ASSERT_EQ(os::OpenRegistryKey(base.Get(), subkey, os::kKeyAllAccess, *same.Receive()), 0u);
     EXPECT_EQ(Set(same.Get(), "Here", os::kRegSz, Text(subkey ? "empty" : "null")), 0u);
     // (Wine reports such a create as a new key; the disposition is not
     // something to rely on here.)
     ScopedRegistryKey created;
-    EXPECT_EQ(os::CreateRegistryKey(base.Get(), subkey, os::kKeyRead, created.Receive()), 0u);
+    EXPECT_EQ(os::CreateRegistryKey(base.Get(), subkey, os::kKeyRead, *created.Receive()), 0u);
   }
   EXPECT_EQ(RegistryScope::Read(scope_.Path(), "Here").bytes, Text("null"));
 }
@@ -202,8 +202,8 @@ TEST_F(RegistryTest, AccessMaskIsHonoured) {
 
   // Opening below a handle needs none of the handle's rights.
   ScopedRegistryKey opened, created;
-  EXPECT_EQ(os::OpenRegistryKey(query.Get(), "Sub", os::kKeyRead, opened.Receive()), 0u);
-  EXPECT_EQ(os::CreateRegistryKey(query.Get(), "Made", os::kKeyRead, created.Receive()), 0u);
+  EXPECT_EQ(os::OpenRegistryKey(query.Get(), "Sub", os::kKeyRead, *opened.Receive()), 0u);
+  EXPECT_EQ(os::CreateRegistryKey(query.Get(), "Made", os::kKeyRead, *created.Receive()), 0u);
 }
 
 TEST_F(RegistryTest, EnumerationOrderAndEnd) {
@@ -211,7 +211,7 @@ TEST_F(RegistryTest, EnumerationOrderAndEnd) {
   ASSERT_EQ(Create(scope_.Path(), key), 0u);
   for (const char* name : {"beta", "Alpha", "gamma"}) {
     ScopedRegistryKey sub;
-    ASSERT_EQ(os::CreateRegistryKey(key.Get(), name, os::kKeyRead, sub.Receive()), 0u);
+    ASSERT_EQ(os::CreateRegistryKey(key.Get(), name, os::kKeyRead, *sub.Receive()), 0u);
   }
   for (const char* name : {"z", "a", "m"}) ASSERT_EQ(Set(key.Get(), name, os::kRegDword, {1, 0, 0, 0}), 0u);
   std::vector<std::string> keys, values;
@@ -252,7 +252,7 @@ TEST_F(RegistryTest, DeletingValuesAndTrees) {
   EXPECT_EQ(os::QueryRegistryValue(key.Get(), "v", nullptr, nullptr, &size), os::kErrorKeyDeleted);
   EXPECT_EQ(Set(key.Get(), "v", os::kRegSz, Text("lost")), os::kErrorKeyDeleted);
   ScopedRegistryKey again;
-  EXPECT_EQ(os::CreateRegistryKey(key.Get(), "Child", os::kKeyRead, again.Receive()), os::kErrorKeyDeleted);
+  EXPECT_EQ(os::CreateRegistryKey(key.Get(), "Child", os::kKeyRead, *again.Receive()), os::kErrorKeyDeleted);
   ASSERT_EQ(Create(scope_.Path("Tree\\Leaf"), again), 0u);
   EXPECT_EQ(RegistryScope::Read(scope_.Path("Tree\\Leaf"), "v").error, os::kErrorFileNotFound)
       << "a key made anew under the old name starts empty";
@@ -261,7 +261,7 @@ TEST_F(RegistryTest, DeletingValuesAndTrees) {
 TEST_F(RegistryTest, NoHandleIsAnInvalidHandle) {
   ScopedRegistryKey key;
   uint32_t size = 0;
-  EXPECT_EQ(os::OpenRegistryKey(os::kNoRegistryKey, "Software", os::kKeyRead, key.Receive()), os::kErrorInvalidHandle);
+  EXPECT_EQ(os::OpenRegistryKey(os::kNoRegistryKey, "Software", os::kKeyRead, *key.Receive()), os::kErrorInvalidHandle);
   EXPECT_EQ(os::QueryRegistryValue(os::kNoRegistryKey, "v", nullptr, nullptr, &size), os::kErrorInvalidHandle);
 }
 

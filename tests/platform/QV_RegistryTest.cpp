@@ -87,7 +87,7 @@ TEST_F(QV_RegistryTest, EmptyNamesOpenTheParentKey) {
   EXPECT_EQ(RegistryScope::Read("Software", name.c_str()).bytes, Terminated("on Software"));
   EXPECT_EQ(ReadApp("", "", name.c_str()).text, "on Software");
   ScopedRegistryKey software;
-  ASSERT_EQ(os::OpenRegistryKey(RegistryScope::LocalMachine(), "Software", os::kKeySetValue, software.Receive()), 0u);
+  ASSERT_EQ(os::OpenRegistryKey(RegistryScope::LocalMachine(), "Software", os::kKeySetValue, *software.Receive()), 0u);
   EXPECT_EQ(os::DeleteRegistryValue(software.Get(), name.c_str()), 0u);
 }
 
@@ -107,7 +107,7 @@ TEST_F(QV_RegistryTest, ReadingCreatesTheMissingKeys) {
 
   QV_Registry registry;
   ScopedRegistryKey company(registry.OpenCompanyKey(Company(), nullptr));
-  ASSERT_TRUE(company.IsOpen());
+  ASSERT_TRUE(company.IsValid());
   EXPECT_EQ(os::SetRegistryValue(company.Get(), "w", os::kRegSz, Terminated("x").data(), 2), 0u)
       << "keys are opened with full access again after a read";
 }
@@ -212,7 +212,7 @@ void ChangeValue(void* context) {
   if (bytes.empty()) {
     ScopedRegistryKey key;
     os::OpenRegistryKey(RegistryScope::LocalMachine(), change->scope->Path("Product").c_str(), os::kKeySetValue,
-                        key.Receive());
+                        *key.Receive());
     os::DeleteRegistryValue(key.Get(), "v");
     return;
   }
@@ -260,11 +260,11 @@ TEST_F(QV_RegistryTest, AValueThatChangesSizeBeforeTheRead) {
 TEST_F(QV_RegistryTest, WriteStringAnswersZeroOrMinusOne) {
   QV_Registry registry;
   ScopedRegistryKey key(registry.OpenAppKey(Company(), "Product", nullptr));
-  ASSERT_TRUE(key.IsOpen());
+  ASSERT_TRUE(key.IsValid());
   EXPECT_EQ(registry.WriteString(key.Get(), "v", "text"), 0);
   ScopedRegistryKey readOnly;
   ASSERT_EQ(os::OpenRegistryKey(RegistryScope::LocalMachine(), scope_.Path("Product").c_str(), os::kKeyQueryValue,
-                                readOnly.Receive()),
+                                *readOnly.Receive()),
             0u);
   EXPECT_EQ(registry.WriteString(readOnly.Get(), "v", "text"), -1);
 }

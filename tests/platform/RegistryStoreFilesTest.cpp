@@ -68,7 +68,7 @@ bool ReadSetting(const std::string& company, const std::string& name, std::strin
 
 uint32_t SetValue(os::RegistryRoot root, const std::string& path, const std::string& name, const std::string& text) {
   os::ScopedRegistryKey key;
-  uint32_t error = os::CreateRegistryKey(os::RegistryRootKey(root), path.c_str(), os::kKeyAllAccess, key.Receive());
+  uint32_t error = os::CreateRegistryKey(os::RegistryRootKey(root), path.c_str(), os::kKeyAllAccess, *key.Receive());
   if (error == 0) {
     error = os::SetRegistryValue(key.Get(), name.c_str(), os::kRegSz, reinterpret_cast<const uint8_t*>(text.data()),
                                  static_cast<uint32_t>(text.size()));
@@ -78,7 +78,7 @@ uint32_t SetValue(os::RegistryRoot root, const std::string& path, const std::str
 
 uint32_t GetValue(os::RegistryRoot root, const std::string& path, const std::string& name, std::string& text) {
   os::ScopedRegistryKey key;
-  uint32_t error = os::OpenRegistryKey(os::RegistryRootKey(root), path.c_str(), os::kKeyRead, key.Receive());
+  uint32_t error = os::OpenRegistryKey(os::RegistryRootKey(root), path.c_str(), os::kKeyRead, *key.Receive());
   uint32_t size = 0;
   if (error == 0) error = os::QueryRegistryValue(key.Get(), name.c_str(), nullptr, nullptr, &size);
   text.assign(size, '\0');
@@ -91,7 +91,7 @@ uint32_t GetValue(os::RegistryRoot root, const std::string& path, const std::str
 std::vector<std::string> ListValues(os::RegistryRoot root, const std::string& path, uint32_t& error) {
   std::vector<std::string> listed;
   os::ScopedRegistryKey key;
-  error = os::OpenRegistryKey(os::RegistryRootKey(root), path.c_str(), os::kKeyRead, key.Receive());
+  error = os::OpenRegistryKey(os::RegistryRootKey(root), path.c_str(), os::kKeyRead, *key.Receive());
   std::string name;
   uint32_t type = 0;
   std::vector<uint8_t> data;
@@ -605,7 +605,7 @@ TEST_F(RegistryStoreFilesTest, LongListsComeInOrderAndSeeThisProcesssChanges) {
   for (int i = 0; i < kValues; ++i) ASSERT_EQ(values[i].substr(values[i].find('=') + 1), std::to_string(i)) << i;
 
   os::ScopedRegistryKey key;
-  ASSERT_EQ(os::OpenRegistryKey(RegistryScope::LocalMachine(), "Software\\List", os::kKeyAllAccess, key.Receive()), 0u);
+  ASSERT_EQ(os::OpenRegistryKey(RegistryScope::LocalMachine(), "Software\\List", os::kKeyAllAccess, *key.Receive()), 0u);
   std::string name;
   for (uint32_t i = 0; i < static_cast<uint32_t>(kValues); ++i) {
     ASSERT_EQ(os::EnumRegistryKey(key.Get(), i, name), 0u);

@@ -181,7 +181,7 @@ TEST_F(RegistryStoreTest, FilesThatAreNotAStoreAreLeftAlone) {
 
     testing::internal::CaptureStderr();
     os::ScopedRegistryKey key;
-    const uint32_t error = os::OpenRegistryKey(RegistryScope::LocalMachine(), "Software", os::kKeyRead, key.Receive());
+    const uint32_t error = os::OpenRegistryKey(RegistryScope::LocalMachine(), "Software", os::kKeyRead, *key.Receive());
     std::string value = "unset";
     const bool read = Read("Co", "v", value);
     const bool written = Write("Co", "v", "overwrite?");
@@ -202,15 +202,15 @@ TEST_F(RegistryStoreTest, FilesThatAreNotAStoreAreLeftAlone) {
 TEST_F(RegistryStoreTest, ATransactionKeepsItsChangesOnlyWhenCommitted) {
   ASSERT_TRUE(Write("Co", "kept", "before"));
   os::ScopedRegistryKey key;
-  ASSERT_EQ(os::OpenRegistryKey(RegistryScope::LocalMachine(), "Software\\Co\\App", os::kKeyAllAccess, key.Receive()),
+  ASSERT_EQ(os::OpenRegistryKey(RegistryScope::LocalMachine(), "Software\\Co\\App", os::kKeyAllAccess, *key.Receive()),
             0u);
   const uint8_t bytes[] = {'n', 0};
   {
     os::RegistryTransaction abandoned(os::RegistryTransaction::Kind::kRead);
     ASSERT_EQ(os::SetRegistryValue(key.Get(), "kept", os::kRegSz, bytes, 2), 0u);
     os::ScopedRegistryKey made, opened;
-    ASSERT_EQ(os::CreateRegistryKey(key.Get(), "Made", os::kKeyRead, made.Receive()), 0u);
-    ASSERT_EQ(os::OpenRegistryKey(key.Get(), "Made", os::kKeyRead, opened.Receive()), 0u);
+    ASSERT_EQ(os::CreateRegistryKey(key.Get(), "Made", os::kKeyRead, *made.Receive()), 0u);
+    ASSERT_EQ(os::OpenRegistryKey(key.Get(), "Made", os::kKeyRead, *opened.Receive()), 0u);
   }
   std::string value;
   EXPECT_TRUE(Read("Co", "kept", value));

@@ -91,13 +91,13 @@ class RegistryScope {
 
   bool KeyExists(const std::string& path) const {
     qv::os::ScopedRegistryKey key;
-    return qv::os::OpenRegistryKey(LocalMachine(), path.c_str(), qv::os::kKeyRead, key.Receive()) == 0;
+    return qv::os::OpenRegistryKey(LocalMachine(), path.c_str(), qv::os::kKeyRead, *key.Receive()) == 0;
   }
   // Writes a value below HKLM, creating the key.
   uint32_t Plant(const std::string& path, const char* name, uint32_t type,
                  const std::vector<uint8_t>& bytes) const {
     qv::os::ScopedRegistryKey key;
-    uint32_t error = qv::os::CreateRegistryKey(LocalMachine(), path.c_str(), qv::os::kKeyAllAccess, key.Receive());
+    uint32_t error = qv::os::CreateRegistryKey(LocalMachine(), path.c_str(), qv::os::kKeyAllAccess, *key.Receive());
     if (error == 0) error = qv::os::SetRegistryValue(key.Get(), name, type, bytes.data(), static_cast<uint32_t>(bytes.size()));
     return error;
   }
@@ -110,7 +110,7 @@ class RegistryScope {
   static Value Read(const std::string& path, const char* name) {
     Value value;
     qv::os::ScopedRegistryKey key;
-    value.error = qv::os::OpenRegistryKey(LocalMachine(), path.c_str(), qv::os::kKeyQueryValue, key.Receive());
+    value.error = qv::os::OpenRegistryKey(LocalMachine(), path.c_str(), qv::os::kKeyQueryValue, *key.Receive());
     uint32_t size = 0;
     if (value.error == 0) value.error = qv::os::QueryRegistryValue(key.Get(), name, &value.type, nullptr, &size);
     if (value.error != 0) return value;

@@ -138,7 +138,7 @@ int Create(const char* go) {
 uint32_t UserValue(const char* path, const char* name, std::string& text) {
   qv::os::ScopedRegistryKey key;
   const qv::os::RegistryKey root = qv::os::RegistryRootKey(qv::os::RegistryRoot::kCurrentUser);
-  uint32_t error = qv::os::OpenRegistryKey(root, path, qv::os::kKeyQueryValue, key.Receive());
+  uint32_t error = qv::os::OpenRegistryKey(root, path, qv::os::kKeyQueryValue, *key.Receive());
   uint8_t bytes[4096];
   uint32_t size = sizeof bytes;
   if (error == 0) error = qv::os::QueryRegistryValue(key.Get(), name, nullptr, bytes, &size);
@@ -149,7 +149,7 @@ uint32_t UserValue(const char* path, const char* name, std::string& text) {
 uint32_t SetUserValue(const char* path, const char* name, const std::string& text) {
   qv::os::ScopedRegistryKey key;
   const qv::os::RegistryKey root = qv::os::RegistryRootKey(qv::os::RegistryRoot::kCurrentUser);
-  uint32_t error = qv::os::CreateRegistryKey(root, path, qv::os::kKeyAllAccess, key.Receive());
+  uint32_t error = qv::os::CreateRegistryKey(root, path, qv::os::kKeyAllAccess, *key.Receive());
   if (error == 0) {
     error = qv::os::SetRegistryValue(key.Get(), name, qv::os::kRegSz, reinterpret_cast<const uint8_t*>(text.c_str()),
                                      static_cast<uint32_t>(text.size() + 1));

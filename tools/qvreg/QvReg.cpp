@@ -324,7 +324,7 @@ uint32_t ReadValue(os::RegistryKey key, const std::string& name, uint32_t& type,
 int Query(const Command& command) {
   os::ScopedRegistryKey key;
   const uint32_t error = os::OpenRegistryKey(os::RegistryRootKey(command.root), command.subkey.c_str(),
-                                             os::kKeyRead, key.Receive());
+                                             os::kKeyRead, *key.Receive());
   if (error != os::kErrorSuccess) return FailWith(error);
   if (command.hasValue) {
     uint32_t type = 0;
@@ -364,7 +364,7 @@ int Add(const Command& command) {
   if ((command.hasValue || command.hasData) && !EncodeData(command, bytes)) return Syntax(command.verb);
   os::ScopedRegistryKey key;
   uint32_t error = os::CreateRegistryKey(os::RegistryRootKey(command.root), command.subkey.c_str(),
-                                         os::kKeyAllAccess, key.Receive());
+                                         os::kKeyAllAccess, *key.Receive());
   if (error != os::kErrorSuccess) return FailWith(error);
   if (!command.hasValue && !command.hasData) {
     std::printf("%s\n", kSuccessText);
@@ -392,9 +392,9 @@ int Delete(const Command& command) {
     const std::string leaf = slash == std::string::npos ? command.subkey : command.subkey.substr(slash + 1);
     if (leaf.empty()) return Fail("Access is denied.");
     os::ScopedRegistryKey parent;
-    uint32_t error = os::OpenRegistryKey(root, parentPath.c_str(), os::kKeyAllAccess, parent.Receive());
+    uint32_t error = os::OpenRegistryKey(root, parentPath.c_str(), os::kKeyAllAccess, *parent.Receive());
     os::ScopedRegistryKey probe;
-    if (error == os::kErrorSuccess) error = os::OpenRegistryKey(parent.Get(), leaf.c_str(), os::kKeyRead, probe.Receive());
+    if (error == os::kErrorSuccess) error = os::OpenRegistryKey(parent.Get(), leaf.c_str(), os::kKeyRead, *probe.Receive());
     if (error != os::kErrorSuccess) return FailWith(error);
     if (!command.force && !Confirm("Permanently delete the registry key " + KeyText(command))) return Canceled();
     error = os::DeleteRegistryTree(parent.Get(), leaf.c_str());
@@ -403,7 +403,7 @@ int Delete(const Command& command) {
     return kSuccess;
   }
   os::ScopedRegistryKey key;
-  uint32_t error = os::OpenRegistryKey(root, command.subkey.c_str(), os::kKeyAllAccess, key.Receive());
+  uint32_t error = os::OpenRegistryKey(root, command.subkey.c_str(), os::kKeyAllAccess, *key.Receive());
   uint32_t size = 0;
   if (error == os::kErrorSuccess) error = os::QueryRegistryValue(key.Get(), command.value.c_str(), nullptr, nullptr, &size);
   if (error != os::kErrorSuccess) return FailWith(error);

@@ -23,7 +23,7 @@ bool Failed(uint32_t error) {
 // Opens the store's key; `missing` tells a store that has no key yet (and
 // so no containers) from one that cannot be reached.
 bool OpenStore(const ContainerPlace& place, uint32_t access, ScopedRegistryKey& key, bool& missing) {
-  const uint32_t error = OpenRegistryKey(RootOf(place), StoreKeyPath(place).c_str(), access, key.Receive());
+  const uint32_t error = OpenRegistryKey(RootOf(place), StoreKeyPath(place).c_str(), access, *key.Receive());
   missing = error == kErrorFileNotFound;
   return error == kErrorSuccess || missing || Failed(error);
 }
@@ -67,7 +67,7 @@ bool CreateKeyContainer(const ContainerPlace& place, const std::string& name, bo
   RegistryTransaction transaction(RegistryTransaction::Kind::kWrite);
   ScopedRegistryKey key;
   uint32_t error = CreateRegistryKey(RootOf(place), StoreKeyPath(place).c_str(), kKeyQueryValue | kKeySetValue,
-                                     key.Receive());
+                                     *key.Receive());
   if (error != kErrorSuccess) return Failed(error);
   bool exists = false;
   if (!HasContainer(key.Get(), name, exists)) return false;

@@ -234,7 +234,7 @@ std::string CannotBeRead(int error) {
 // version that was opened.
 std::string ReadDefinitionsFile(const char* path, std::string& text, std::optional<FileVersion>& version) {
   const ScopedFile file(::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  if (!file.IsOpen()) return CannotBeRead(errno);
+  if (!file.IsValid()) return CannotBeRead(errno);
   const int fd = static_cast<int>(file.Get());
   struct stat status {};
   if (::fstat(fd, &status) != 0) return CannotBeRead(errno);
