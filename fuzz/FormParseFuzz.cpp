@@ -1,17 +1,22 @@
-// Fuzz target: MbRequest's form parser and URL decoder on any body.
+// Fuzz target: MbRequest's form parser and URL decoder on any body, against
+// ReferenceForm, the plain rendering of the same rules.
 //
 // The body reaches FormParser in a block of exactly its size, so that a read
 // past the text is caught, and then RequestForm as a byte array, the way a
 // request delivers it, whose members are all asked for every field. Checked:
-// no more fields than "=" signs in the text (up to its first 0 byte), every
-// field buffer exactly its decoded length, and the form finding the same
-// fields as the parser.
+// the parser's fields, name and value bytes in order, are the reference's;
+// no more fields than "=" signs in the text (up to its first 0 byte); every
+// field buffer exactly its decoded length; and the form finding the same
+// number of fields as the parser.
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <string>
 #include <vector>
 
 #include "FuzzTarget.h"
+#include "ReferenceForm.h"
 #include "objects/FormParser.h"
 #include "objects/RequestForm.h"
 
@@ -28,6 +33,27 @@ class Collector : public FormParser::FieldSink {
 
 void Require(bool condition) {
   if (!condition) std::abort();
+}
+
+std::string Text(const DataBuffer& buffer) {
+  return std::string(reinterpret_cast<const char*>(buffer.Data()), buffer.Size());
+}
+
+// The collected fields against the reference's, field by field.
+void RequireReferenceFields(const uint8_t* data, size_t size, const Collector& collector) {
+  const ReferenceForm::Fields expected = ReferenceForm::Parse(std::string(reinterpret_cast<const char*>(data), size));
+  if (collector.buffers.size() != 2 * expected.size()) {
+    std::fprintf(stderr, "%zu fields, the reference has %zu\n", collector.buffers.size() / 2, expected.size());
+    std::abort();
+  }
+  for (size_t i = 0; i < expected.size(); ++i) {
+    const bool same = Text(collector.buffers[2 * i]) == expected[i].first &&
+                      Text(collector.buffers[2 * i + 1]) == expected[i].second;
+    if (!same) {
+      std::fprintf(stderr, "field %zu differs from the reference\n", i);
+      std::abort();
+    }
+  }
 }
 
 void ReadAsRequest(const uint8_t* data, size_t size, uint32_t fields) {
@@ -68,6 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Require(fields <= equals);
   Require(collector.buffers.size() == 2u * fields);
   for (const DataBuffer& buffer : collector.buffers) Require(buffer.Capacity() == buffer.Size());
+  RequireReferenceFields(data, size, collector);
   ReadAsRequest(data, size, fields);
   return 0;
 }

@@ -8,9 +8,13 @@
 
 #include <cstdint>
 
-// Stores a long result.
-inline HRESULT ReturnLong(long* out, int32_t value) noexcept {
+// Stores the long result that `get` gives. `get` runs only once the
+// out-parameter is known to be good, so a member with side effects is
+// neither run for a null pointer nor checked twice.
+template <class Get>
+HRESULT ReturnLong(long* out, Get get) noexcept {
   if (out == nullptr) return E_POINTER;
+  const int32_t value = get();
   *out = value;
   return S_OK;
 }

@@ -26,7 +26,7 @@ HRESULT CMbRequest::GetDataQP(BSTR* qpData) noexcept {
   return ReturnText(qpData, [this] { return impl_.GetDataQP(); });
 }
 
-HRESULT CMbRequest::GetNumParams(long* n) noexcept { return ReturnLong(n, impl_.GetNumParams()); }
+HRESULT CMbRequest::GetNumParams(long* n) noexcept { return ReturnLong(n, [&] { return impl_.GetNumParams(); }); }
 
 HRESULT CMbRequest::GetValueByIndex(long index, VARIANT* data) noexcept {
   return ReturnVariant(data, [&](VARIANT* out) { impl_.GetValueByIndex(index, out); });

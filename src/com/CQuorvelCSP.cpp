@@ -6,11 +6,11 @@
 #include "com/ScopedComPtr.h"
 
 HRESULT CQuorvelCSP::get_NumHashAlgorithms(long* pVal) noexcept {
-  return ReturnLong(pVal, impl_.NumHashAlgorithms());
+  return ReturnLong(pVal, [&] { return impl_.NumHashAlgorithms(); });
 }
 
 HRESULT CQuorvelCSP::get_NumEncryptAlgorithms(long* pVal) noexcept {
-  return ReturnLong(pVal, impl_.NumEncryptAlgorithms());
+  return ReturnLong(pVal, [&] { return impl_.NumEncryptAlgorithms(); });
 }
 
 HRESULT CQuorvelCSP::get_ProviderName(BSTR* pVal) noexcept {
@@ -36,7 +36,7 @@ HRESULT CQuorvelCSP::GetEncryptionAlgorithm(long index, BSTR* name) noexcept {
 }
 
 HRESULT CQuorvelCSP::GetEncryptionNumBits(long index, long* numBits) noexcept {
-  return ReturnLong(numBits, impl_.GetEncryptionNumBits(index));
+  return ReturnLong(numBits, [&] { return impl_.GetEncryptionNumBits(index); });
 }
 
 HRESULT CQuorvelCSP::GetHashAlgorithm(long index, BSTR* name) noexcept {
@@ -44,7 +44,7 @@ HRESULT CQuorvelCSP::GetHashAlgorithm(long index, BSTR* name) noexcept {
 }
 
 HRESULT CQuorvelCSP::GetHashNumBits(long index, long* numBits) noexcept {
-  return ReturnLong(numBits, impl_.GetHashNumBits(index));
+  return ReturnLong(numBits, [&] { return impl_.GetHashNumBits(index); });
 }
 
 HRESULT CQuorvelCSP::get_EncryptAlgorithm(BSTR* pVal) noexcept {
@@ -55,34 +55,36 @@ HRESULT CQuorvelCSP::get_HashAlgorithm(BSTR* pVal) noexcept {
   return ReturnText(pVal, [this] { return impl_.HashAlgorithm(); });
 }
 
-HRESULT CQuorvelCSP::get_EncryptNumBits(long* pVal) noexcept { return ReturnLong(pVal, impl_.EncryptNumBits()); }
+HRESULT CQuorvelCSP::get_EncryptNumBits(long* pVal) noexcept {
+  return ReturnLong(pVal, [&] { return impl_.EncryptNumBits(); });
+}
 
-HRESULT CQuorvelCSP::get_HashNumBits(long* pVal) noexcept { return ReturnLong(pVal, impl_.HashNumBits()); }
+HRESULT CQuorvelCSP::get_HashNumBits(long* pVal) noexcept {
+  return ReturnLong(pVal, [&] { return impl_.HashNumBits(); });
+}
 
 HRESULT CQuorvelCSP::get_EncryptAlgorithmID(long* pVal) noexcept {
-  return ReturnLong(pVal, impl_.EncryptAlgorithmID());
+  return ReturnLong(pVal, [&] { return impl_.EncryptAlgorithmID(); });
 }
 
 HRESULT CQuorvelCSP::get_HashAlgorithmID(long* pVal) noexcept {
-  return ReturnLong(pVal, impl_.HashAlgorithmID());
+  return ReturnLong(pVal, [&] { return impl_.HashAlgorithmID(); });
 }
 
 HRESULT CQuorvelCSP::HasEncryptAlgorithm(BSTR name, long numBits, long* result) noexcept {
-  return ReturnLong(result, impl_.HasEncryptAlgorithm(name, numBits));
+  return ReturnLong(result, [&] { return impl_.HasEncryptAlgorithm(name, numBits); });
 }
 
 HRESULT CQuorvelCSP::SetEncryptAlgorithm(BSTR name, long* numBits) noexcept {
-  if (numBits == nullptr) return E_POINTER;
-  return ReturnLong(numBits, impl_.SetEncryptAlgorithm(name));
+  return ReturnLong(numBits, [&] { return impl_.SetEncryptAlgorithm(name); });
 }
 
 HRESULT CQuorvelCSP::HasHashAlgorithm(BSTR name, long numBits, long* result) noexcept {
-  return ReturnLong(result, impl_.HasHashAlgorithm(name, numBits));
+  return ReturnLong(result, [&] { return impl_.HasHashAlgorithm(name, numBits); });
 }
 
 HRESULT CQuorvelCSP::SetHashAlgorithm(BSTR name, long* numBits) noexcept {
-  if (numBits == nullptr) return E_POINTER;
-  return ReturnLong(numBits, impl_.SetHashAlgorithm(name));
+  return ReturnLong(numBits, [&] { return impl_.SetHashAlgorithm(name); });
 }
 
 HRESULT CQuorvelCSP::GetKeyContainerNames(IQvStringArray** names) noexcept {
@@ -108,7 +110,9 @@ HRESULT CQuorvelCSP::GetKeyContainerNames(IQvStringArray** names) noexcept {
   return S_OK;
 }
 
-HRESULT CQuorvelCSP::get_ProviderType(long* pVal) noexcept { return ReturnLong(pVal, impl_.ProviderType()); }
+HRESULT CQuorvelCSP::get_ProviderType(long* pVal) noexcept {
+  return ReturnLong(pVal, [&] { return impl_.ProviderType(); });
+}
 
 HRESULT CQuorvelCSP::SetProviderMicrosoftBase() noexcept {
   impl_.SetProviderMicrosoftBase();

@@ -2,9 +2,9 @@
 
 #include "com/Boundary.h"
 
-HRESULT CQvData::get_NumBytes(long* pVal) noexcept { return ReturnLong(pVal, impl_.NumBytes()); }
+HRESULT CQvData::get_NumBytes(long* pVal) noexcept { return ReturnLong(pVal, [&] { return impl_.NumBytes(); }); }
 
-HRESULT CQvData::get_Crlf(long* pVal) noexcept { return ReturnLong(pVal, impl_.Crlf()); }
+HRESULT CQvData::get_Crlf(long* pVal) noexcept { return ReturnLong(pVal, [&] { return impl_.Crlf(); }); }
 
 HRESULT CQvData::put_Crlf(long newVal) noexcept {
   impl_.SetCrlf(newVal);
@@ -26,7 +26,7 @@ HRESULT CQvData::GetChunk(long fromIndex, long NumBytes, VARIANT* binaryData) no
 }
 
 HRESULT CQvData::get_Base64LineLength(long* pVal) noexcept {
-  return ReturnLong(pVal, impl_.Base64LineLength());
+  return ReturnLong(pVal, [&] { return impl_.Base64LineLength(); });
 }
 
 HRESULT CQvData::put_Base64LineLength(long newVal) noexcept {
@@ -34,30 +34,36 @@ HRESULT CQvData::put_Base64LineLength(long newVal) noexcept {
   return S_OK;
 }
 
-HRESULT CQvData::GetByte(long index, long* pVal) noexcept { return ReturnLong(pVal, impl_.GetByte(index)); }
+HRESULT CQvData::GetByte(long index, long* pVal) noexcept {
+  return ReturnLong(pVal, [&] { return impl_.GetByte(index); });
+}
 
-HRESULT CQvData::GetWord(long index, long* pVal) noexcept { return ReturnLong(pVal, impl_.GetWord(index)); }
+HRESULT CQvData::GetWord(long index, long* pVal) noexcept {
+  return ReturnLong(pVal, [&] { return impl_.GetWord(index); });
+}
 
-HRESULT CQvData::GetLong(long index, long* pVal) noexcept { return ReturnLong(pVal, impl_.GetLong(index)); }
+HRESULT CQvData::GetLong(long index, long* pVal) noexcept {
+  return ReturnLong(pVal, [&] { return impl_.GetLong(index); });
+}
 
 HRESULT CQvData::GetLongBigEndian(long index, long* pVal) noexcept {
-  return ReturnLong(pVal, impl_.GetLongBigEndian(index));
+  return ReturnLong(pVal, [&] { return impl_.GetLongBigEndian(index); });
 }
 
 HRESULT CQvData::GetUnsignedWord(long index, long* pVal) noexcept {
-  return ReturnLong(pVal, impl_.GetUnsignedWord(index));
+  return ReturnLong(pVal, [&] { return impl_.GetUnsignedWord(index); });
 }
 
 HRESULT CQvData::GetUnsignedByte(long index, long* pVal) noexcept {
-  return ReturnLong(pVal, impl_.GetUnsignedByte(index));
+  return ReturnLong(pVal, [&] { return impl_.GetUnsignedByte(index); });
 }
 
 HRESULT CQvData::GetWordBigEndian(long index, long* pVal) noexcept {
-  return ReturnLong(pVal, impl_.GetWordBigEndian(index));
+  return ReturnLong(pVal, [&] { return impl_.GetWordBigEndian(index); });
 }
 
 HRESULT CQvData::GetUWordBigEndian(long index, long* pVal) noexcept {
-  return ReturnLong(pVal, impl_.GetUWordBigEndian(index));
+  return ReturnLong(pVal, [&] { return impl_.GetUWordBigEndian(index); });
 }
 
 HRESULT CQvData::get_Description(BSTR* pVal) noexcept {
@@ -90,13 +96,11 @@ HRESULT CQvData::put_ContentType(BSTR newVal) noexcept {
 HRESULT CQvData::get_Version(BSTR* pVal) noexcept { return ReturnText(pVal, [] { return ClsQvData::Version(); }); }
 
 HRESULT CQvData::LoadFile(BSTR filename, long* success) noexcept {
-  if (success == nullptr) return E_POINTER;
-  return ReturnLong(success, impl_.LoadFile(filename));
+  return ReturnLong(success, [&] { return impl_.LoadFile(filename); });
 }
 
 HRESULT CQvData::SaveToFile(BSTR filename, long* success) noexcept {
-  if (success == nullptr) return E_POINTER;
-  return ReturnLong(success, impl_.SaveToFile(filename));
+  return ReturnLong(success, [&] { return impl_.SaveToFile(filename); });
 }
 
 HRESULT CQvData::SaveToTempFile(BSTR templateFilename, BSTR* filename) noexcept {

@@ -2,7 +2,7 @@
 
 #include "com/Boundary.h"
 
-HRESULT CQvDataArray::get_Count(long* pVal) noexcept { return ReturnLong(pVal, impl_.Count()); }
+HRESULT CQvDataArray::get_Count(long* pVal) noexcept { return ReturnLong(pVal, [&] { return impl_.Count(); }); }
 
 HRESULT CQvDataArray::AddObject(IQvData* iData) noexcept {
   impl_.AddObject(iData);

@@ -43,7 +43,7 @@ HRESULT CQvStringArray::Combine(IQvStringArray* array, SetOperation operation) n
   return S_OK;
 }
 
-HRESULT CQvStringArray::get_Count(long* pVal) noexcept { return ReturnLong(pVal, impl_.Count()); }
+HRESULT CQvStringArray::get_Count(long* pVal) noexcept { return ReturnLong(pVal, [&] { return impl_.Count(); }); }
 
 HRESULT CQvStringArray::Append(BSTR str) noexcept {
   impl_.Append(str);
@@ -56,8 +56,7 @@ HRESULT CQvStringArray::Clear() noexcept {
 }
 
 HRESULT CQvStringArray::Contains(BSTR str, long* pVal) noexcept {
-  if (pVal == nullptr) return E_POINTER;
-  return ReturnLong(pVal, impl_.Contains(str));
+  return ReturnLong(pVal, [&] { return impl_.Contains(str); });
 }
 
 HRESULT CQvStringArray::Remove(BSTR str) noexcept {
@@ -78,21 +77,21 @@ HRESULT CQvStringArray::AppendSerialized(BSTR encodedStr) noexcept {
   return S_OK;
 }
 
-HRESULT CQvStringArray::get_Unique(long* pVal) noexcept { return ReturnLong(pVal, impl_.Unique()); }
+HRESULT CQvStringArray::get_Unique(long* pVal) noexcept { return ReturnLong(pVal, [&] { return impl_.Unique(); }); }
 
 HRESULT CQvStringArray::put_Unique(long newVal) noexcept {
   impl_.SetUnique(newVal);
   return S_OK;
 }
 
-HRESULT CQvStringArray::get_Trim(long* pVal) noexcept { return ReturnLong(pVal, impl_.Trim()); }
+HRESULT CQvStringArray::get_Trim(long* pVal) noexcept { return ReturnLong(pVal, [&] { return impl_.Trim(); }); }
 
 HRESULT CQvStringArray::put_Trim(long newVal) noexcept {
   impl_.SetTrim(newVal);
   return S_OK;
 }
 
-HRESULT CQvStringArray::get_Crlf(long* pVal) noexcept { return ReturnLong(pVal, impl_.Crlf()); }
+HRESULT CQvStringArray::get_Crlf(long* pVal) noexcept { return ReturnLong(pVal, [&] { return impl_.Crlf(); }); }
 
 HRESULT CQvStringArray::put_Crlf(long newVal) noexcept {
   impl_.SetCrlf(newVal);
@@ -105,8 +104,7 @@ HRESULT CQvStringArray::Prepend(BSTR str) noexcept {
 }
 
 HRESULT CQvStringArray::Find(BSTR str, long beginIndex, long* pVal) noexcept {
-  if (pVal == nullptr) return E_POINTER;
-  return ReturnLong(pVal, impl_.Find(str, beginIndex));
+  return ReturnLong(pVal, [&] { return impl_.Find(str, beginIndex); });
 }
 
 HRESULT CQvStringArray::InsertAt(long index, BSTR str) noexcept {

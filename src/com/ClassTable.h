@@ -1,6 +1,7 @@
 // ClassTable: the creatable classes of the module, in the order in which
-// they are registered. A class whose behaviour is not built yet is simply
-// not in the table: it can be neither created nor registered.
+// they are registered. DllGetClassObject, registration and unregistration
+// all walk this one table: a class not in it can be neither created nor
+// registered.
 #pragma once
 
 #include <windows.h>

@@ -3,14 +3,17 @@
 // (the 32-bit DLL included) runs the best kernels the machine has and never
 // an instruction it lacks.
 //
-// Kernels are compiled per function for their level (QV_KERNEL_SSE2 ...
-// QV_KERNEL_AVX512), never for the whole file: a file compiled with -mavx2
-// would also give AVX2 copies of the inline functions it shares with
-// others (std::min, the output cursor), and the linker may keep those for
-// every caller. A level's entry function carries QV_KERNEL_* and
-// QV_FLATTEN, so the loops written once as templates are inlined into it
-// and compiled for its level. On 32-bit x86, where a Windows caller leaves
-// the stack aligned to 4 bytes only, the kernels realign it.
+// Kernels are compiled for their level function by function, never for the
+// whole file: a file compiled with -mavx2 would also give AVX2 copies of the
+// inline functions it shares with others (std::min, the output cursor), and
+// the linker may keep those for every caller. A level's entry function
+// carries QV_KERNEL_* and QV_FLATTEN, so the loops written once as templates
+// are inlined into it and compiled for its level. The byte-table shuffle
+// steps (charset/ByteTableSteps.cpp) also open a target region around the
+// namespace of their vector operations (clang's attribute push, GCC's
+// push_options), which gives every function defined inside it the level.
+// On 32-bit x86, where a Windows caller leaves the stack aligned to 4 bytes
+// only, the entry functions realign it.
 #pragma once
 
 #include <cstdint>

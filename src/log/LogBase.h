@@ -1,5 +1,6 @@
 // LogBase: the error-log interface that every fallible operation below the
-// objects records into. Logger keeps what it is given; LogNull drops it.
+// objects records into; Logger keeps what it is given. Code that has no log
+// to record into passes a null LogBase*.
 //
 // Recording operations answer false when they reject their input (an empty
 // message, context name or keyword); they never fail otherwise. The three

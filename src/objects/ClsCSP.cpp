@@ -3,7 +3,6 @@
 #include "charset/StringBufferUtf16.h"
 #include "charset/XString.h"
 #include "log/LogContext.h"
-#include "log/LogNull.h"
 
 namespace {
 
@@ -70,8 +69,8 @@ BSTR FromUtf8(const char* text) {
 }  // namespace
 
 ClsCSP::ClsCSP() {
-  LogNull quiet;
-  provider_ = CryptoSP::OpenBaseDefault(quiet);
+  // Nothing of the opening reaches the object's log.
+  provider_ = CryptoSP::OpenBaseDefault(nullptr);
   if (provider_ != nullptr) CopyNames();
   Refresh();
 }
@@ -137,10 +136,10 @@ void ClsCSP::SetProviderName(const char* name) {
   LogContext context(Log(), "ProviderName");
   if (*name == 0) return;
   if (provider_ != nullptr && provider_->ProviderName().EqualsIgnoreCase(name)) return;
-  CryptoSP* candidate = CryptoSP::OpenByName(name, Log());
+  CryptoSP* candidate = CryptoSP::OpenByName(name, &Log());
   if (candidate != nullptr) {
     Log().LogData("KeyContainer", keyContainerName_.GetText());
-    CryptoSP* onContainer = CryptoSP::OpenContainer(name, keyContainerName_.GetText(), Log());
+    CryptoSP* onContainer = CryptoSP::OpenContainer(name, keyContainerName_.GetText(), &Log());
     if (onContainer != nullptr) {
       delete candidate;
       candidate = onContainer;
@@ -158,7 +157,7 @@ void ClsCSP::SetKeyContainerName(BSTR name) {
   StringBuffer container;
   Utf8Into(name, container);
   if (container.Length() == 0 || provider_ == nullptr) return;
-  CryptoSP* opened = CryptoSP::OpenContainer(providerName_.GetText(), container.GetText(), Log());
+  CryptoSP* opened = CryptoSP::OpenContainer(providerName_.GetText(), container.GetText(), &Log());
   if (opened == nullptr) return;
   delete provider_;
   provider_ = opened;
@@ -285,7 +284,7 @@ std::unique_ptr<ClsQvStringArray> ClsCSP::GetKeyContainerNames() const {
 bool ClsCSP::ProviderAvailable(const char* name) {
   if (*name == 0) return false;
   if (provider_ != nullptr && provider_->ProviderName().EqualsIgnoreCase(name)) return true;
-  CryptoSP* trial = CryptoSP::OpenByName(name, Log());
+  CryptoSP* trial = CryptoSP::OpenByName(name, &Log());
   const bool opened = trial != nullptr;
   delete trial;
   return opened;

@@ -13,7 +13,6 @@
 #include "coding/ContentCoding.h"
 #include "core/DataBuffer.h"
 #include "core/Memory.h"
-#include "log/LogNull.h"
 #include "platform/FileAccess.h"
 #include "platform/FileLoader.h"
 
@@ -291,9 +290,8 @@ void ClsQvStringArray::AppendSerialized(BSTR encoded) {
 bool ClsQvStringArray::LoadFromFile(BSTR filename) {
   XString name;
   name.SetBstr(filename);
-  LogNull log;
   bool unicode = false;
-  const std::unique_ptr<StringBuffer> text(FileLoader::ReadTextFile(name, &log, &unicode));
+  const std::unique_ptr<StringBuffer> text(FileLoader::ReadTextFile(name, nullptr, &unicode));
   if (text == nullptr) return false;
   if (unicode) Utf8ToAnsi(*text);
   text->RemoveChar('\r');
@@ -324,8 +322,7 @@ bool ClsQvStringArray::SaveToFile(BSTR filename) const {
   }
   XString name;
   name.SetBstr(filename);
-  LogNull log;
-  return FileAccess::WriteWholeFile(name, content.Data(), content.Size(), &log);
+  return FileAccess::WriteWholeFile(name, content.Data(), content.Size(), nullptr);
 }
 
 void ClsQvStringArray::Sort(int32_t ascending) { strings_.Sort(ascending != 0 ? Ascending : Descending); }

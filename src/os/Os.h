@@ -1,6 +1,10 @@
 // The platform seam: every operating-system call the library makes goes
 // through these functions, implemented once in os/posix and once in
-// os/win32. Nothing above this header includes a system header.
+// os/win32. The layers above call the system only through the seam: no
+// portable layer includes an operating-system header, and <windows.h> is
+// included only by the Win32 backend, by the COM layer, and by
+// automation/Automation.h in the Windows build, where BSTR, VARIANT and
+// SAFEARRAY are OLE Automation's own.
 //
 // Test hooks (TestHooks()) let a test replace the answers that differ between
 // machines, so that every path can be exercised natively as well.

@@ -64,44 +64,45 @@ CryptoSP::CryptoSP(qv::os::ProviderHandle handle, uint32_t providerType)
 
 CryptoSP::~CryptoSP() = default;
 
-CryptoSP* CryptoSP::Climb(const Ladder& ladder, LogBase& log) {
+CryptoSP* CryptoSP::Climb(const Ladder& ladder, LogBase* log) {
   for (size_t step = 0; step < std::size(kLadderFlags); ++step) {
     qv::os::ProviderHandle handle = 0;
     if (qv::os::AcquireProviderContext(handle, ladder.containerName, ladder.providerName,
                                        ladder.providerType, kLadderFlags[step])) {
       return new CryptoSP(handle, ladder.providerType);
     }
+    if (log == nullptr) continue;
     if (step == 0 && ladder.data != Ladder::Data::kNone) {
-      log.LogData("ProviderName", ladder.providerName);
+      log->LogData("ProviderName", ladder.providerName);
       if (ladder.data == Ladder::Data::kProviderAndContainer) {
-        log.LogData("KeyContainerName", ladder.containerName);
+        log->LogData("KeyContainerName", ladder.containerName);
       }
     }
     StringBuffer message("Acquiring crypt context (");
     message.AppendInt(ladder.firstStep + static_cast<int32_t>(step));
     message.Append(")");
-    log.LogInfo(message.GetText());
+    log->LogInfo(message.GetText());
   }
   return nullptr;
 }
 
-CryptoSP* CryptoSP::OpenBaseDefault(LogBase& log) {
+CryptoSP* CryptoSP::OpenBaseDefault(LogBase* log) {
   return Climb({kBaseProviderName, nullptr, kProvRsaFull, 1, Ladder::Data::kNone}, log);
 }
 
 CryptoSP* CryptoSP::OpenDefaultContainer(const char* providerName, uint32_t providerType,
-                                         LogBase& log) {
-  log.LogInfo("Creating CSP for default key container");
+                                         LogBase* log) {
+  if (log != nullptr) log->LogInfo("Creating CSP for default key container");
   return Climb({providerName, nullptr, providerType, 9, Ladder::Data::kProvider}, log);
 }
 
 CryptoSP* CryptoSP::OpenContainer(const char* providerName, const char* containerName,
-                                  LogBase& log) {
+                                  LogBase* log) {
   return Climb({providerName, containerName ? containerName : "", kProvRsaFull, 17,
                 Ladder::Data::kProviderAndContainer}, log);
 }
 
-CryptoSP* CryptoSP::OpenByName(const char* providerName, LogBase& log) {
+CryptoSP* CryptoSP::OpenByName(const char* providerName, LogBase* log) {
   return OpenDefaultContainer(providerName, ProviderTypeForName(providerName), log);
 }
 

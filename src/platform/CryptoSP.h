@@ -10,7 +10,8 @@
 // OpenDefaultContainer and 17-20 by OpenContainer. The second and fourth
 // steps create the key container when it is missing, so opening a provider
 // can leave a new container behind. The platform's failure code is not
-// looked at. A factory whose four steps fail answers null.
+// looked at. A factory whose four steps fail answers null. The records go
+// to the caller's log; a null log records nothing.
 //
 // The provider and container names are read once, at construction (empty
 // when the read fails); each query enumerates the provider afresh from its
@@ -31,18 +32,18 @@ class CryptoSP {
   static constexpr const char* kBaseProviderName = "Microsoft Base Cryptographic Provider v1.0";
 
   // "Microsoft Base Cryptographic Provider v1.0", type 1, default container.
-  static CryptoSP* OpenBaseDefault(LogBase& log);
+  static CryptoSP* OpenBaseDefault(LogBase* log);
   // The named provider with the given type on its default container. First
   // records "Creating CSP for default key container", and the data
   // "ProviderName" with the first failure.
-  static CryptoSP* OpenDefaultContainer(const char* providerName, uint32_t providerType, LogBase& log);
+  static CryptoSP* OpenDefaultContainer(const char* providerName, uint32_t providerType, LogBase* log);
   // The named provider on the named container (an empty name is passed as
   // an empty text), always asked for type 1 whatever the provider's own type
   // is. Records the data "ProviderName" and "KeyContainerName" with the first
   // failure.
-  static CryptoSP* OpenContainer(const char* providerName, const char* containerName, LogBase& log);
+  static CryptoSP* OpenContainer(const char* providerName, const char* containerName, LogBase* log);
   // OpenDefaultContainer with the provider's type from ProviderTypeForName.
-  static CryptoSP* OpenByName(const char* providerName, LogBase& log);
+  static CryptoSP* OpenByName(const char* providerName, LogBase* log);
 
   // The type of a known provider name, compared byte for byte; 1 for null
   // and for every other name.
@@ -70,7 +71,7 @@ class CryptoSP {
   CryptoSP(qv::os::ProviderHandle handle, uint32_t providerType);
 
   struct Ladder;
-  static CryptoSP* Climb(const Ladder& ladder, LogBase& log);
+  static CryptoSP* Climb(const Ladder& ladder, LogBase* log);
 
   // Calls `take` with each enumerated item (its bytes and length) until it
   // answers false or the enumeration ends.

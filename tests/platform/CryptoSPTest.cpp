@@ -130,7 +130,7 @@ TEST(ProviderTypeForName, IsAnExactCaseSensitiveLookupThatDefaultsToOne) {
 }
 
 TEST_F(CryptoSPTest, TheBaseProviderOnTheDefaultContainer) {
-  std::unique_ptr<CryptoSP> base(CryptoSP::OpenBaseDefault(log_));
+  std::unique_ptr<CryptoSP> base(CryptoSP::OpenBaseDefault(&log_));
   ASSERT_NE(base, nullptr) << Text(log_);
   EXPECT_EQ(Text(log_), "") << "the first step succeeds on an existing default container";
   EXPECT_STREQ(base->ProviderName().GetText(), kBaseProvider);
@@ -171,7 +171,7 @@ TEST_F(CryptoSPTest, EachProviderReportsItsOwnAlgorithms) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Logger log;
-    std::unique_ptr<CryptoSP> provider(CryptoSP::OpenByName(c.name, log));
+    std::unique_ptr<CryptoSP> provider(CryptoSP::OpenByName(c.name, &log));
     ASSERT_NE(provider, nullptr) << Text(log);
     EXPECT_EQ(provider->ProviderType(), c.type);
     EXPECT_EQ(provider->ProviderName().GetText(), std::string(c.namesRead ? c.name : ""));
@@ -186,7 +186,7 @@ TEST_F(CryptoSPTest, EachProviderReportsItsOwnAlgorithms) {
 }
 
 TEST_F(CryptoSPTest, AProviderNameMatchesInAnyLetterCaseAndIsReportedAsItWasAsked) {
-  std::unique_ptr<CryptoSP> base(CryptoSP::OpenByName("MICROSOFT BASE CRYPTOGRAPHIC PROVIDER V1.0", log_));
+  std::unique_ptr<CryptoSP> base(CryptoSP::OpenByName("MICROSOFT BASE CRYPTOGRAPHIC PROVIDER V1.0", &log_));
   ASSERT_NE(base, nullptr) << Text(log_);
   EXPECT_STREQ(base->ProviderName().GetText(), "MICROSOFT BASE CRYPTOGRAPHIC PROVIDER V1.0");
   // NOTE: which algorithms such a context lists is left out: Wine's
@@ -195,7 +195,7 @@ TEST_F(CryptoSPTest, AProviderNameMatchesInAnyLetterCaseAndIsReportedAsItWasAske
 }
 
 TEST_F(CryptoSPTest, OpenDefaultContainerRecordsItsMessageEvenWhenTheFirstStepSucceeds) {
-  std::unique_ptr<CryptoSP> base(CryptoSP::OpenDefaultContainer(kBaseProvider, 1, log_));
+  std::unique_ptr<CryptoSP> base(CryptoSP::OpenDefaultContainer(kBaseProvider, 1, &log_));
   ASSERT_NE(base, nullptr);
   EXPECT_EQ(Text(log_), "Creating CSP for default key container\r\n");
 }
@@ -209,19 +209,19 @@ TEST_F(CryptoSPTest, FailedLaddersRecordTheirDataAndEveryStep) {
     std::function<CryptoSP*(Logger&)> open;
     std::string records;
   } cases[] = {
-      {"not installed", [](Logger& log) { return CryptoSP::OpenByName(kGemplusProvider, log); },
+      {"not installed", [](Logger& log) { return CryptoSP::OpenByName(kGemplusProvider, &log); },
        creating + "ProviderName: " + kGemplusProvider + "\r\n" + Ladder(9, 4)},
-      {"not installed", [](Logger& log) { return CryptoSP::OpenByName(kExchangeProvider, log); },
+      {"not installed", [](Logger& log) { return CryptoSP::OpenByName(kExchangeProvider, &log); },
        creating + "ProviderName: " + kExchangeProvider + "\r\n" + Ladder(9, 4)},
       {"wrong type: the lower-case DSS name looks up type 1",
-       [](Logger& log) { return CryptoSP::OpenByName("microsoft base dss cryptographic provider", log); },
+       [](Logger& log) { return CryptoSP::OpenByName("microsoft base dss cryptographic provider", &log); },
        creating + "ProviderName: microsoft base dss cryptographic provider\r\n" + Ladder(9, 4)},
       // OpenContainer always asks for type 1.
-      {"DSS with type 1", [&](Logger& log) { return CryptoSP::OpenContainer(kBaseDssProvider, user.c_str(), log); },
+      {"DSS with type 1", [&](Logger& log) { return CryptoSP::OpenContainer(kBaseDssProvider, user.c_str(), &log); },
        std::string("ProviderName: ") + kBaseDssProvider + "\r\nKeyContainerName: " + user + "\r\n" + Ladder(17, 4)},
-      {"AES with type 1", [](Logger& log) { return CryptoSP::OpenContainer(kAesPrototypeProvider, "x", log); },
+      {"AES with type 1", [](Logger& log) { return CryptoSP::OpenContainer(kAesPrototypeProvider, "x", &log); },
        std::string("ProviderName: ") + kAesPrototypeProvider + "\r\nKeyContainerName: x\r\n" + Ladder(17, 4)},
-      {"SChannel with type 1", [](Logger& log) { return CryptoSP::OpenContainer(kSchannelProvider, "", log); },
+      {"SChannel with type 1", [](Logger& log) { return CryptoSP::OpenContainer(kSchannelProvider, "", &log); },
        std::string("ProviderName: ") + kSchannelProvider + "\r\nKeyContainerName: \r\n" + Ladder(17, 4)},
   };
   for (const auto& c : cases) {
@@ -235,7 +235,7 @@ TEST_F(CryptoSPTest, FailedLaddersRecordTheirDataAndEveryStep) {
 TEST_F(CryptoSPTest, ANewContainerNameIsCreatedAtTheSecondStepAndListed) {
   const std::string name = FreshContainerName("ladder");
   {
-    std::unique_ptr<CryptoSP> made(CryptoSP::OpenContainer(kBaseProvider, name.c_str(), log_));
+    std::unique_ptr<CryptoSP> made(CryptoSP::OpenContainer(kBaseProvider, name.c_str(), &log_));
     ASSERT_NE(made, nullptr) << Text(log_);
     EXPECT_EQ(Text(log_), std::string("ProviderName: ") + kBaseProvider + "\r\nKeyContainerName: " + name +
                               "\r\n" + Ladder(17, 1));
@@ -244,7 +244,7 @@ TEST_F(CryptoSPTest, ANewContainerNameIsCreatedAtTheSecondStepAndListed) {
   }
   // Seen by every RSA provider from now on, at the first step.
   Logger again;
-  std::unique_ptr<CryptoSP> enhanced(CryptoSP::OpenContainer(kEnhancedProvider, name.c_str(), again));
+  std::unique_ptr<CryptoSP> enhanced(CryptoSP::OpenContainer(kEnhancedProvider, name.c_str(), &again));
   ASSERT_NE(enhanced, nullptr);
   EXPECT_EQ(Text(again), "");
   const std::vector<std::string> listed = Containers(*enhanced);
@@ -255,7 +255,7 @@ TEST_F(CryptoSPTest, ANewContainerNameIsCreatedAtTheSecondStepAndListed) {
 }
 
 TEST_F(CryptoSPTest, AlgorithmQueriesIgnoreLetterCaseButNotTheBitLength) {
-  std::unique_ptr<CryptoSP> base(CryptoSP::OpenBaseDefault(log_));
+  std::unique_ptr<CryptoSP> base(CryptoSP::OpenBaseDefault(&log_));
   ASSERT_NE(base, nullptr);
   EXPECT_TRUE(base->HasHashAlgorithm("sha-1", 160));
   EXPECT_FALSE(base->HasHashAlgorithm("SHA-1", 128));
@@ -270,7 +270,7 @@ TEST_F(CryptoSPTest, AlgorithmQueriesIgnoreLetterCaseButNotTheBitLength) {
 TEST_F(CryptoSPTest, RecordsOutliveTheirContext) {
   ExtPtrArray list;
   {
-    std::unique_ptr<CryptoSP> base(CryptoSP::OpenBaseDefault(log_));
+    std::unique_ptr<CryptoSP> base(CryptoSP::OpenBaseDefault(&log_));
     ASSERT_NE(base, nullptr);
     base->ListAlgorithms(list);
     base->ListAlgorithms(list);  // each query enumerates from the first item
@@ -286,13 +286,13 @@ TEST_F(CryptoSPTest, RecordsOutliveTheirContext) {
 
 TEST_F(CryptoSPTest, WithoutTheBaseProviderOpenBaseDefaultRecordsItsFourStepsAlone) {
   sandbox_.Define("provider 1 Another Provider\n");
-  EXPECT_EQ(CryptoSP::OpenBaseDefault(log_), nullptr);
+  EXPECT_EQ(CryptoSP::OpenBaseDefault(&log_), nullptr);
   EXPECT_EQ(Text(log_), Ladder(1, 4));
 }
 
 TEST_F(CryptoSPTest, AnEnumerationThatFailsAtOnceListsNothing) {
   sandbox_.Define("provider 1 Quiet\nalgorithm 6602 40 RC2\nenumeration fails\n");
-  std::unique_ptr<CryptoSP> quiet(CryptoSP::OpenByName("Quiet", log_));
+  std::unique_ptr<CryptoSP> quiet(CryptoSP::OpenByName("Quiet", &log_));
   ASSERT_NE(quiet, nullptr);
   EXPECT_STREQ(quiet->ProviderName().GetText(), "Quiet");
   EXPECT_EQ(quiet->ContainerName().GetText(), PlatformUserName());
@@ -304,10 +304,10 @@ TEST_F(CryptoSPTest, AnEnumerationThatFailsAtOnceListsNothing) {
 TEST_F(CryptoSPTest, ANameTooLongForTheBufferReadsAsEmpty) {
   const std::string fits(1023, 'n'), tooLong(1024, 'l');
   sandbox_.Define("provider 1 " + fits + "\nprovider 1 " + tooLong + "\n");
-  std::unique_ptr<CryptoSP> longest(CryptoSP::OpenByName(fits.c_str(), log_));
+  std::unique_ptr<CryptoSP> longest(CryptoSP::OpenByName(fits.c_str(), &log_));
   ASSERT_NE(longest, nullptr);
   EXPECT_EQ(longest->ProviderName().GetText(), fits);
-  std::unique_ptr<CryptoSP> beyond(CryptoSP::OpenByName(tooLong.c_str(), log_));
+  std::unique_ptr<CryptoSP> beyond(CryptoSP::OpenByName(tooLong.c_str(), &log_));
   ASSERT_NE(beyond, nullptr);
   EXPECT_STREQ(beyond->ProviderName().GetText(), "");
   EXPECT_EQ(beyond->ContainerName().GetText(), PlatformUserName()) << "the other read is unaffected";

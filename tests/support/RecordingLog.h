@@ -1,15 +1,16 @@
 // RecordingLog: a log that keeps what it is told as lines ("error: text",
-// "data: keyword=value"), for tests of the exact records an operation makes.
+// "data: keyword=value"), for tests of the exact records an operation makes;
+// the other records go to the Logger below as usual.
 #pragma once
 
 #include <string>
 #include <vector>
 
-#include "log/LogNull.h"
+#include "log/Logger.h"
 
 namespace qvtest {
 
-class RecordingLog : public LogNull {
+class RecordingLog : public Logger {
  public:
   bool LogError(const char* text) override {
     lines_.push_back(std::string("error: ") + text);
