@@ -388,13 +388,15 @@ QV_KERNEL_AVX2 void StoreEndingUnitsOfTwo(uint8_t*& out, const uint8_t* at, uint
   StoreEndingUnits(out, Load256(at + 32), Load256(at + 31), Load256(at + 30), static_cast<uint32_t>(ends >> 32));
 }
 
-// Whether any unit is a surrogate (D800-DFFF), given the units' top five
-// bits (units AND F800), which the encoding blocks have at hand.
-QV_KERNEL_SSSE3 bool HasSurrogate(__m128i top5) {
-  return _mm_movemask_epi8(_mm_cmpeq_epi16(top5, _mm_set1_epi16(static_cast<short>(0xD800)))) != 0;
+// A bit mask that is not 0 when any unit is a surrogate (D800-DFFF), given
+// the units' top five bits (units AND F800), which the encoding blocks have
+// at hand.
+QV_KERNEL_SSSE3 uint32_t Surrogates(__m128i top5) {
+  return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi16(top5, _mm_set1_epi16(static_cast<short>(0xD800)))));
 }
-QV_KERNEL_AVX2 bool HasSurrogate(__m256i top5) {
-  return _mm256_movemask_epi8(_mm256_cmpeq_epi16(top5, _mm256_set1_epi16(static_cast<short>(0xD800)))) != 0;
+QV_KERNEL_AVX2 uint32_t Surrogates(__m256i top5) {
+  return static_cast<uint32_t>(
+      _mm256_movemask_epi8(_mm256_cmpeq_epi16(top5, _mm256_set1_epi16(static_cast<short>(0xD800)))));
 }
 
 // A decoding block of two vectors of type Vector at `at`, whose bytes'
@@ -464,6 +466,9 @@ struct Ssse3Block : Sse2Block {
     const __m128i top5 = _mm_and_si128(units, _mm_set1_epi16(static_cast<short>(0xF800)));
     const __m128i two = _mm_cmpeq_epi16(top5, zero);
     const uint32_t above = ~static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(ascii, two))) & 0xFFFF;
+    // Taken here, while the top bits are at hand: the 3-byte path then keeps
+    // its constants in registers.
+    const uint32_t surrogates = Surrogates(top5);
     if (above == 0) {
       _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(units, units));
       out += kEncodeUnits;
@@ -480,7 +485,7 @@ struct Ssse3Block : Sse2Block {
       StoreGathered(out, pairs, kGather.pairs, above);
       return Encoded::kMixed;
     }
-    if (HasSurrogate(top5)) [[unlikely]] return Encoded::kSurrogate;
+    if (surrogates != 0) [[unlikely]] return Encoded::kSurrogate;
     StoreGathered(out, _mm_unpacklo_epi16(pairs, third), kGather.chars, CharIndex(above, 0));
     StoreGathered(out, _mm_unpackhi_epi16(pairs, third), kGather.chars, CharIndex(above, 4));
     return Encoded::kMixed;
@@ -550,6 +555,7 @@ struct Avx2Block {
     const __m256i two = _mm256_cmpeq_epi16(top5, zero);
     // Per lane: bits 0-7 units above 0x7F, 8-15 above 0x7FF.
     const uint32_t above = ~static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_packs_epi16(ascii, two)));
+    const uint32_t surrogates = Surrogates(top5);
     if (above == 0) {
       const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(units, units), 0x08);
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(packed));
@@ -568,7 +574,7 @@ struct Avx2Block {
       StoreGathered(out, _mm256_extracti128_si256(pairs, 1), kGather.pairs, above >> 16 & 0xFF);
       return Encoded::kMixed;
     }
-    if (HasSurrogate(top5)) [[unlikely]] return Encoded::kSurrogate;
+    if (surrogates != 0) [[unlikely]] return Encoded::kSurrogate;
     const __m256i chars1 = _mm256_unpacklo_epi16(pairs, third);  // units 0-3 and 8-11
     const __m256i chars2 = _mm256_unpackhi_epi16(pairs, third);  // 4-7 and 12-15
     if (above == 0xFFFFFFFF) {  // three bytes each (CJK): the same shuffle for all
