@@ -2,6 +2,7 @@
 
 #include "charset/CodePages.h"
 #include "charset/EncodingConvert.h"
+#include "charset/ExactConvert.h"
 #include "core/DataBuffer.h"
 #include "core/Memory.h"
 #include "core/StringBuffer.h"
@@ -21,16 +22,31 @@ void ToAnsi(BSTR text, DataBuffer& out) {
                                 SysStringByteLen(text), out);
 }
 
+// A buffer holding the converted bytes, with the spare room behind them.
+StringBuffer* NewHolding(const DataBuffer& ansi) {
+  auto* buffer = new StringBuffer();
+  buffer->Reallocate(QvCheckedSize(ansi.Size() + kSpareBytes));
+  buffer->AppendBytes(ansi.Data(), static_cast<int32_t>(ansi.Size()));
+  return buffer;
+}
+
 }  // namespace
 
 StringBuffer* StringBufferUtf16::NewFromUtf16(BSTR text) {
   if (SysStringByteLen(text) == 0) return new StringBuffer(static_cast<const char*>(nullptr));
   DataBuffer ansi;
   ToAnsi(text, ansi);
-  auto* buffer = new StringBuffer();
-  buffer->Reallocate(QvCheckedSize(ansi.Size() + kSpareBytes));
-  buffer->AppendBytes(ansi.Data(), static_cast<int32_t>(ansi.Size()));
-  return buffer;
+  return NewHolding(ansi);
+}
+
+StringBuffer* StringBufferUtf16::NewExactFromUtf16(BSTR text) {
+  if (SysStringByteLen(text) == 0) return new StringBuffer(static_cast<const char*>(nullptr));
+  DataBuffer ansi;
+  if (!ConvertTextExactly(kUtf16, EncodingConvert::AnsiCodePage(), reinterpret_cast<const uint8_t*>(text),
+                          SysStringByteLen(text), ansi)) {
+    return nullptr;
+  }
+  return NewHolding(ansi);
 }
 
 void StringBufferUtf16::AppendUtf16(StringBuffer& buffer, BSTR text) {

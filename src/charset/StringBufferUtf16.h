@@ -23,6 +23,10 @@ class StringBufferUtf16 {
   // increment 200. A null or empty BSTR gives an empty buffer with a 4-byte
   // block.
   static StringBuffer* NewFromUtf16(BSTR text);
+  // NewFromUtf16 for a text that must be taken exactly or not at all (the
+  // argument of a lookup): null when the ANSI code page cannot represent
+  // every character of it as it is (ConvertTextExactly).
+  static StringBuffer* NewExactFromUtf16(BSTR text);
   // Appends the text converted as by NewFromUtf16; a null BSTR changes
   // nothing.
   static void AppendUtf16(StringBuffer& buffer, BSTR text);

@@ -24,6 +24,12 @@ std::unique_ptr<StringBuffer> Ansi(BSTR text) {
   return std::unique_ptr<StringBuffer>(StringBufferUtf16::NewFromUtf16(text));
 }
 
+// The argument of a lookup in the ANSI code page, or null when the code
+// page cannot hold it exactly: such an argument equals no held string.
+std::unique_ptr<StringBuffer> LookupKey(BSTR text) {
+  return std::unique_ptr<StringBuffer>(StringBufferUtf16::NewExactFromUtf16(text));
+}
+
 // A buffer of exactly the bytes, in a block just big enough for them.
 std::unique_ptr<StringBuffer> Copy(const void* bytes, uint32_t count) {
   auto text = std::make_unique<StringBuffer>(static_cast<uint32_t>(QvCheckedSize(uint64_t{count} + 1)));
@@ -167,8 +173,8 @@ BSTR ClsQvStringArray::GetString(int32_t index) const {
 }
 
 int32_t ClsQvStringArray::Contains(BSTR text) const {
-  const std::unique_ptr<StringBuffer> wanted = Ansi(text);
-  return counts_.Holds(StringCounts::Key(*wanted)) ? 1 : 0;
+  const std::unique_ptr<StringBuffer> wanted = LookupKey(text);
+  return wanted != nullptr && counts_.Holds(StringCounts::Key(*wanted)) ? 1 : 0;
 }
 
 void ClsQvStringArray::Append(BSTR text) { Add(Ansi(text), kAtEnd, unique_); }
@@ -183,7 +189,8 @@ void ClsQvStringArray::Clear() {
 }
 
 void ClsQvStringArray::Remove(BSTR text) {
-  const std::unique_ptr<StringBuffer> unwanted = Ansi(text);
+  const std::unique_ptr<StringBuffer> unwanted = LookupKey(text);
+  if (unwanted == nullptr) return;
   const std::string_view key = StringCounts::Key(*unwanted);
   if (!counts_.Holds(key)) return;
   RemoveWhere([key](const StringBuffer& held) { return StringCounts::Key(held) == key; });
@@ -197,7 +204,8 @@ void ClsQvStringArray::RemoveAt(int32_t index) {
 }
 
 int32_t ClsQvStringArray::Find(BSTR text, int32_t beginIndex) const {
-  const std::unique_ptr<StringBuffer> wanted = Ansi(text);
+  const std::unique_ptr<StringBuffer> wanted = LookupKey(text);
+  if (wanted == nullptr) return -1;
   const std::string_view key = StringCounts::Key(*wanted);
   if (!counts_.Holds(key)) return -1;
   for (int32_t i = std::max(beginIndex, 0); i < strings_.Count(); ++i) {

@@ -5,8 +5,10 @@
 // cannot represent are lost); it goes out converted back. Every string that
 // enters the list is normalized with the list's trim and crlf settings
 // (StringForm), and all held strings are normalized again when one of them
-// changes; arguments of Contains, Find and Remove are taken unchanged. Two
-// strings are equal when they have the same length and bytes. With unique
+// changes; arguments of Contains, Find and Remove are taken unchanged, and
+// one that the ANSI code page cannot represent exactly equals no held
+// string (its lossy form never stands in for it). Two strings are equal
+// when they have the same length and bytes. With unique
 // on, a string equal to a held one is dropped instead of added.
 //
 // A StringCounts index mirrors the held strings, so every "is an equal

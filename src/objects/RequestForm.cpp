@@ -63,8 +63,10 @@ BSTR RequestForm::GetNameByIndex(int32_t index) const {
 }
 
 void RequestForm::GetValue(BSTR name, VARIANT* out) const {
-  const std::unique_ptr<StringBuffer> wanted(StringBufferUtf16::NewFromUtf16(name));
-  for (size_t i = 0; i < fields_.size(); ++i) {
+  // A name the ANSI code page cannot hold exactly matches no field: its
+  // lossy form could equal another field's name (an empty one, even).
+  const std::unique_ptr<StringBuffer> wanted(StringBufferUtf16::NewExactFromUtf16(name));
+  for (size_t i = 0; wanted != nullptr && i < fields_.size(); ++i) {
     const DataBuffer& candidate = fields_[i].name;
     if (candidate.Size() == wanted->Length() &&
         (candidate.Size() == 0 || std::memcmp(candidate.Data(), wanted->GetText(), candidate.Size()) == 0)) {

@@ -187,6 +187,31 @@ void MakeByteArray(const std::vector<uint8_t>& bytes, ScopedVariant& out) {
   value->parray = array.Detach();
 }
 
+std::wstring WideOf(const std::string& utf8) {
+  std::wstring wide(utf8.size(), L'\0');
+  wide.resize(static_cast<size_t>(MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(),
+                                                      static_cast<int>(utf8.size()), wide.data(),
+                                                      static_cast<int>(wide.size()))));
+  return wide;
+}
+
+std::string AnsiOf(const std::wstring& text) {
+  std::string ansi(text.size() * 2, '\0');
+  ansi.resize(static_cast<size_t>(WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()),
+                                                      ansi.data(), static_cast<int>(ansi.size()), nullptr,
+                                                      nullptr)));
+  return ansi;
+}
+
+std::vector<qvtest::LookupCase> LookupCasesOfThisCodePage() {
+  std::vector<qvtest::LookupCase> cases;
+  for (const qvtest::LookupCase& c : qvtest::LookupCases()) {
+    if (c.codePage == GetACP()) cases.push_back(c);
+  }
+  EXPECT_FALSE(cases.empty()) << "no lookup case for the ANSI code page " << GetACP();
+  return cases;
+}
+
 std::vector<uint8_t> BytesOf(const VARIANT& value) {
   EXPECT_EQ(value.vt, VT_ARRAY | VT_UI1);
   if (value.vt != (VT_ARRAY | VT_UI1)) return {};

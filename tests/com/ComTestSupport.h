@@ -17,6 +17,7 @@
 #include "QuorvelUtil_h.h"
 #include "com/ScopedComPtr.h"
 #include "com/ScopedVariant.h"
+#include "support/LookupCases.h"
 #include "support/VariantValues.h"
 
 namespace comtest {
@@ -68,6 +69,16 @@ HRESULT Call(IDispatch* object, const wchar_t* name, WORD flags,
 HRESULT Put(IDispatch* object, const wchar_t* name, VARIANT value);
 // A property get or method call expected to succeed with a long result.
 LONG GetLong(IDispatch* object, const wchar_t* name, std::initializer_list<VARIANT> arguments = {});
+
+// UTF-8 text as UTF-16, and UTF-16 text as bytes of the ANSI code page
+// (for text it holds).
+std::wstring WideOf(const std::string& utf8);
+std::string AnsiOf(const std::wstring& text);
+
+// The lookup cases (support/LookupCases.h) of the process's ANSI code page;
+// a failed check when there are none, so that a run under a code page the
+// machine could not set up does not pass without testing anything.
+std::vector<qvtest::LookupCase> LookupCasesOfThisCodePage();
 
 // A reference to another VARIANT, the form in which VBScript passes variables.
 VARIANT Reference(VARIANT* target);

@@ -146,6 +146,23 @@ TEST_F(MbRequestComTest, GetValueComparesNamesExactlyAndAnswersNoData) {
   }
 }
 
+TEST_F(MbRequestComTest, GetValueMatchesOnlyANameTheCodePageHoldsExactly) {
+  for (const qvtest::LookupCase& c : comtest::LookupCasesOfThisCodePage()) {
+    std::vector<std::string> names;
+    for (const std::string& held : c.held) names.push_back(comtest::AnsiOf(comtest::WideOf(held)));
+    PlatformPage page;
+    page.request.SetBody(qvtest::LookupFormBody(names));
+    const ScopedComPtr<IMbRequest> request = comtest::Create<IMbRequest>(L"QuorvelUtil.MbRequest");
+    ASSERT_HR(S_OK, request->OnStartPage(static_cast<IScriptingContext*>(&page)));
+    ASSERT_HR(S_OK, request->BinaryRead());
+    ScopedBstr name(comtest::WideOf(c.argument).c_str());
+    ScopedVariant value;
+    EXPECT_HR(S_OK, request->GetValue(name.Get(), value.Receive()));
+    EXPECT_EQ(Text(comtest::BytesOf(value.Get())), qvtest::LookupValue(c)) << c.argument;
+    EXPECT_HR(S_OK, request->OnEndPage());
+  }
+}
+
 TEST_F(MbRequestComTest, LateBoundAsAPageScriptCallsIt) {
   page_.request.SetBody("first=Ann&last=O%27Neil");
   ScopedVariant context(static_cast<IDispatch*>(static_cast<IScriptingContext*>(&page_)));

@@ -203,6 +203,28 @@ TEST_F(QvStringArrayComTest, TextGoesThroughTheAnsiCodePage) {
   EXPECT_EQ(std::wstring(serialized.Get()), L"Y2Fm6Q==,");
 }
 
+TEST_F(QvStringArrayComTest, LookupsMatchOnlyAnArgumentTheCodePageHoldsExactly) {
+  for (const qvtest::LookupCase& c : comtest::LookupCasesOfThisCodePage()) {
+    const ScopedComPtr<IQvStringArray> array = comtest::Create<IQvStringArray>(L"QuorvelUtil.QvStringArray");
+    Strings held;
+    for (const std::string& text : c.held) held.push_back(comtest::WideOf(text));
+    AppendAll(array.Get(), held);
+    ASSERT_EQ(StringsOf(array.Get()), held) << c.argument;
+    ScopedBstr argument(comtest::WideOf(c.argument).c_str());
+    long result = -2;
+    EXPECT_HR(S_OK, array->Contains(argument.Get(), &result));
+    EXPECT_EQ(result, c.found >= 0 ? 1 : 0) << c.argument;
+    EXPECT_HR(S_OK, array->Find(argument.Get(), 0, &result));
+    EXPECT_EQ(result, c.found) << c.argument;
+    // Late-bound, as a script asks.
+    const ScopedVariant text(argument.Get());
+    EXPECT_EQ(GetLong(array.Get(), L"Contains", {text.Get()}), c.found >= 0 ? 1 : 0) << c.argument;
+    EXPECT_HR(S_OK, array->Remove(argument.Get()));
+    if (c.found >= 0) held.erase(held.begin() + c.found);
+    EXPECT_EQ(StringsOf(array.Get()), held) << c.argument;
+  }
+}
+
 TEST_F(QvStringArrayComTest, SerializedFormRoundTripsIntoAnotherArray) {
   ScopedBstr encoded(L"YWJj,,aGVsbG8=");
   ScopedComPtr<IQvStringArray> other = comtest::Create<IQvStringArray>(L"QuorvelUtil.QvStringArray");

@@ -6,14 +6,18 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "charset/StringBufferUtf16.h"
+#include "core/StringBuffer.h"
 #include "objects/AspHost.h"
 #include "objects/FormParser.h"
 #include "support/AspPageDouble.h"
 #include "support/HooksScope.h"
+#include "support/LookupCases.h"
 #include "support/SafeArrayBytes.h"
 #include "ReferenceForm.h"
 #include "TextSupport.h"
@@ -214,6 +218,22 @@ TEST(ClsMbRequestTest, NamesAreTextInTheAnsiCodePage) {
   EXPECT_EQ(Utf8Of(read.request.GetNameByIndex(0)), "caf\xC3\xA9");
   EXPECT_EQ(Utf8Of(read.request.GetNameByIndex(1)), "\xE2\x82\xAC");
   EXPECT_EQ(ValueNamed(read.request, "caf\xC3\xA9"), "1") << "the name asked for goes through the code page too";
+}
+
+TEST(ClsMbRequestTest, GetValueMatchesOnlyANameTheCodePageHoldsExactly) {
+  qvtest::HooksScope hooks;
+  for (const qvtest::LookupCase& c : qvtest::LookupCases()) {
+    hooks.SetAnsiCodePage(c.codePage);
+    std::vector<std::string> names;
+    for (const std::string& held : c.held) {
+      const std::unique_ptr<StringBuffer> ansi(StringBufferUtf16::NewFromUtf16(qvtest::Bstr(held).Get()));
+      names.emplace_back(ansi->GetText(), ansi->Length());
+    }
+    ReadBody read(qvtest::LookupFormBody(names));
+    ASSERT_EQ(read.request.GetNumParams(), static_cast<int32_t>(c.held.size()));
+    EXPECT_EQ(ValueNamed(read.request, c.argument), qvtest::LookupValue(c))
+        << c.codePage << ": " << c.argument;
+  }
 }
 
 TEST(ClsMbRequestTest, EmptyRequestLeavesNothing) {

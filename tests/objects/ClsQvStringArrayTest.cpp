@@ -12,6 +12,7 @@
 #include "objects/ClsQvStringArray.h"
 #include "objects/ClsStringArray.h"
 #include "support/HooksScope.h"
+#include "support/LookupCases.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -102,6 +103,23 @@ TEST_F(ClsQvStringArrayTest, LookupsTakeTheirArgumentUnchanged) {
   array_.Remove(Bstr("x\ny").Get());
   EXPECT_EQ(array_.Count(), 2);
   EXPECT_EQ(Contains(""), 0);
+}
+
+TEST_F(ClsQvStringArrayTest, LookupsMatchOnlyAnArgumentTheCodePageHoldsExactly) {
+  for (const qvtest::LookupCase& c : qvtest::LookupCases()) {
+    hooks_.SetAnsiCodePage(c.codePage);
+    const std::string why = std::to_string(c.codePage) + ": " + c.argument;
+    ClsQvStringArray array;
+    AppendAll(array, c.held);
+    ASSERT_EQ(StringsOf(array), c.held) << why;
+    const Bstr argument(c.argument);
+    EXPECT_EQ(array.Contains(argument.Get()), c.found >= 0 ? 1 : 0) << why;
+    EXPECT_EQ(array.Find(argument.Get(), 0), c.found) << why;
+    array.Remove(argument.Get());
+    Strings kept = c.held;
+    if (c.found >= 0) kept.erase(kept.begin() + c.found);
+    EXPECT_EQ(StringsOf(array), kept) << why;
+  }
 }
 
 TEST_F(ClsQvStringArrayTest, FindSearchesFromItsBeginIndex) {

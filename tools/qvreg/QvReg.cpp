@@ -16,7 +16,11 @@
 //
 // Names and text data are converted between the terminal's UTF-8 and the
 // ANSI code page in which the library keeps them (QUORVEL_ACP, 1252 by
-// default). Exit status 0 on success, 1 on any failure (the reason on
+// default). Data keep the store's rule: characters the code page lacks are
+// dropped. A key or value name must arrive exactly, or its lossy form would
+// name another key or value (the default value, for a name that loses all
+// its characters): a name that is not valid UTF-8, or that the code page
+// cannot represent exactly, is refused before the store is touched. Exit status 0 on success, 1 on any failure (the reason on
 // stderr), as reg.exe.
 #include <cctype>
 #include <cinttypes>
@@ -29,6 +33,7 @@
 
 #include "ToolOptions.h"
 #include "charset/EncodingConvert.h"
+#include "charset/ExactConvert.h"
 #include "core/DataBuffer.h"
 #include "os/Registry.h"
 
@@ -110,6 +115,22 @@ std::string Convert(bool toAnsi, const std::string& text) {
 std::string ToAnsi(const std::string& utf8) { return Convert(true, utf8); }
 std::string FromAnsi(const std::string& ansi) { return Convert(false, ansi); }
 
+// A name in the ANSI code page, only when it is valid UTF-8 (checked on the
+// way through UTF-16, since an ANSI code page of 65001 would take any bytes
+// as they are) and the code page holds every character of it.
+bool NameToAnsi(const std::string& utf8, std::string& ansi) {
+  constexpr uint32_t kUtf16 = 1200;
+  DataBuffer units;
+  DataBuffer bytes;
+  if (!ConvertTextExactly(kUtf8, kUtf16, reinterpret_cast<const uint8_t*>(utf8.data()),
+                          static_cast<uint32_t>(utf8.size()), units) ||
+      !ConvertTextExactly(kUtf16, EncodingConvert::AnsiCodePage(), units.Data(), units.Size(), bytes)) {
+    return false;
+  }
+  ansi.assign(reinterpret_cast<const char*>(bytes.Data()), bytes.Size());
+  return true;
+}
+
 struct Command {
   std::string verb;
   os::RegistryRoot root = os::RegistryRoot::kLocalMachine;
@@ -122,7 +143,13 @@ struct Command {
   bool hasData = false;
   std::string data;  // as typed (UTF-8)
   bool force = false;
+  std::string refusedName;  // as typed: a name NameToAnsi could not take
 };
+
+// Sets `ansi` to the name, or records `shown` as the name refused.
+void TakeName(const std::string& utf8, const std::string& shown, std::string& ansi, Command& command) {
+  if (!NameToAnsi(utf8, ansi) && command.refusedName.empty()) command.refusedName = shown;
+}
 
 bool ParseKey(const std::string& text, Command& command) {
   const size_t slash = text.find('\\');
@@ -138,7 +165,7 @@ bool ParseKey(const std::string& text, Command& command) {
   }
   std::string rest = slash == std::string::npos ? "" : text.substr(slash + 1);
   while (!rest.empty() && rest.back() == '\\') rest.pop_back();
-  command.subkey = ToAnsi(rest);
+  TakeName(rest, text, command.subkey, command);
   return true;
 }
 
@@ -164,7 +191,10 @@ bool ParseOptions(int argc, char** argv, Command& command) {
     if (SameText(name, "v") || SameText(name, "ve")) {
       if (command.hasValue) return false;
       command.hasValue = true;
-      if (SameText(name, "v")) command.value = ToAnsi(argv[++i]);
+      if (SameText(name, "v")) {
+        ++i;
+        TakeName(argv[i], argv[i], command.value, command);
+      }
     } else if (SameText(name, "t") && command.verb == "add" && !command.hasType) {
       command.hasType = ParseType(argv[++i], command.type);
       if (!command.hasType) return false;
@@ -436,6 +466,10 @@ int main(int argc, char** argv) {
   if (argc < 3) return Syntax(command.verb);
   if (!ParseKey(argv[2], command)) return Fail("Invalid key name.");
   if (!ParseOptions(argc, argv, command)) return Syntax(command.verb);
+  if (!command.refusedName.empty()) {
+    return Fail("The name \"" + command.refusedName + "\" is not valid UTF-8 or has characters that code page " +
+                std::to_string(EncodingConvert::AnsiCodePage()) + " cannot represent; nothing was changed.");
+  }
   if (command.verb == "query") return Query(command);
   if (command.verb == "add") return Add(command);
   return Delete(command);
