@@ -1,8 +1,13 @@
 #include "com/CQvStringArray.h"
 
 #include "com/Boundary.h"
+#include "com/ScopedComPtr.h"
 
 namespace {
+
+// Its address tells this module's arrays from those of another copy of the
+// DLL in the same process (IQvHeldStrings).
+constexpr char kModuleKey = 0;
 
 // Any IQvStringArray as the other array of a set operation. A member that
 // fails counts as an empty array, an empty text or "not held".
@@ -36,8 +41,28 @@ HRESULT FileResult(bool done, long* pVal) noexcept {
 
 }  // namespace
 
+HRESULT CQvStringArray::HeldStrings(const void* moduleKey, void** strings) noexcept {
+  if (strings == nullptr) return E_POINTER;
+  *strings = nullptr;
+  if (moduleKey != &kModuleKey) return E_NOINTERFACE;
+  *strings = &impl_;
+  return S_OK;
+}
+
+const ClsQvStringArray* CQvStringArray::HeldArrayOf(IQvStringArray* array) noexcept {
+  ScopedComPtr<IQvHeldStrings> held;
+  if (FAILED(array->QueryInterface(IID_IQvHeldStrings, held.ReceiveVoid()))) return nullptr;
+  void* strings = nullptr;
+  if (FAILED(held->HeldStrings(&kModuleKey, &strings))) return nullptr;
+  return static_cast<const ClsQvStringArray*>(strings);
+}
+
 HRESULT CQvStringArray::Combine(IQvStringArray* array, SetOperation operation) noexcept {
   if (array == nullptr) return S_OK;
+  if (const ClsQvStringArray* own = HeldArrayOf(array)) {
+    (impl_.*operation)(own);
+    return S_OK;
+  }
   const InterfacePeer peer(array);
   (impl_.*operation)(&peer);
   return S_OK;

@@ -5,9 +5,12 @@
 // the file could not be read or written, and those given a null
 // out-pointer (E_POINTER).
 //
-// The set operations reach their argument only through IQvStringArray
+// The set operations reach a foreign argument only through IQvStringArray
 // (Count, GetString, Contains), so any implementation of the interface can
-// be combined with the array, this one included.
+// be combined with the array. An argument that answers the internal
+// IQvHeldStrings for this module is a QvStringArray of this module (this
+// one included), whose held strings are then compared byte for byte.
+// Nothing is ever cast from the argument's IQvStringArray pointer.
 #pragma once
 
 #include "QuorvelUtil_h.h"
@@ -20,8 +23,13 @@ inline constexpr ControlLook kQvStringArrayLook{.drawing = ControlLook::Drawing:
                                                 .size = ControlLook::Size::kFixed32Pixels,
                                                 .bitmap = IDB_QVSTRINGARRAY_PICTURE};
 
-class CQvStringArray : public ComControl<CQvStringArray, IQvStringArray, QvStringArray, kQvStringArrayLook> {
+class CQvStringArray
+    : public ComControl<CQvStringArray, IQvStringArray, QvStringArray, kQvStringArrayLook, IQvHeldStrings> {
  public:
+  // IQvHeldStrings: the implementation, for the key of this module only
+  // (E_NOINTERFACE for another one).
+  HRESULT STDMETHODCALLTYPE HeldStrings(const void* moduleKey, void** strings) noexcept override;
+
   HRESULT STDMETHODCALLTYPE get_Count(long* pVal) noexcept override;
   HRESULT STDMETHODCALLTYPE Append(BSTR str) noexcept override;
   HRESULT STDMETHODCALLTYPE Clear() noexcept override;
@@ -53,6 +61,9 @@ class CQvStringArray : public ComControl<CQvStringArray, IQvStringArray, QvStrin
   using SetOperation = void (ClsQvStringArray::*)(const StringArrayPeer*);
 
   HRESULT Combine(IQvStringArray* array, SetOperation operation) noexcept;
+  // The implementation behind `array` when it is a QvStringArray of this
+  // module, else null. `array` keeps it alive.
+  static const ClsQvStringArray* HeldArrayOf(IQvStringArray* array) noexcept;
 
   ClsQvStringArray impl_;
 };

@@ -272,6 +272,30 @@ void StringBuffer::ToCrlf() {
 
 void StringBuffer::ToLf() { ReplaceAll("\r\n", "\n"); }
 
+void StringBuffer::ToBareLf() {
+  QV_CHECK_TAG(tag_, kTag);
+  const size_t end = std::strlen(text_);
+  size_t kept = 0;
+  bool removed = false;
+  for (size_t i = 0; i < end;) {
+    if (text_[i] != '\r') {
+      text_[kept++] = text_[i++];
+      continue;
+    }
+    size_t runEnd = i;
+    while (runEnd < end && text_[runEnd] == '\r') ++runEnd;
+    if (runEnd < end && text_[runEnd] == '\n') {
+      removed = true;
+      i = runEnd;
+    } else {
+      while (i < runEnd) text_[kept++] = text_[i++];
+    }
+  }
+  if (!removed) return;
+  length_ = static_cast<uint32_t>(kept);
+  text_[kept] = 0;
+}
+
 char StringBuffer::LastChar() const {
   QV_CHECK_TAG(tag_, kTag);
   return length_ == 0 ? 0 : text_[length_ - 1];

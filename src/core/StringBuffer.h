@@ -85,6 +85,12 @@ class StringBuffer : public QuorvelObject {
   void EscapeXmlText();
   void ToCrlf();
   void ToLf();
+  // Removes every run of CRs that ends at an LF, so that the text holds no
+  // CR LF pair and doing it again changes nothing (ToLf turns CR CR LF into
+  // CR LF); a CR not followed by an LF stays. Like ReplaceAll, it sees the
+  // text up to its first 0 byte, and the text ends there when anything was
+  // removed. One pass, in place.
+  void ToBareLf();
   char LastChar() const;
   void RemoveChar(char c);
   void Shorten(uint32_t count);

@@ -39,9 +39,14 @@ std::unique_ptr<StringBuffer> Copy(const void* bytes, uint32_t count) {
 
 BSTR EmptyText() { return SysAllocStringLen(nullptr, 0); }
 
-// The other array's strings, read once: Count is asked a single time.
+// The other array's strings, read once: copies of the bytes an array of
+// this class holds; a foreign array's texts, with Count asked a single time.
 Strings Snapshot(const StringArrayPeer& array) {
   Strings strings;
+  if (const ClsQvStringArray* own = array.HeldArray()) {
+    for (int32_t i = 0; i < own->Count(); ++i) strings.push_back(own->HeldCopy(i));
+    return strings;
+  }
   const int32_t count = array.Count();
   for (int32_t i = 0; i < count; ++i) {
     BSTR text = array.GetString(i);
@@ -116,6 +121,11 @@ std::unique_ptr<ClsQvStringArray> ClsQvStringArray::NewFrom(const ClsStringArray
   return array;
 }
 
+std::unique_ptr<StringBuffer> ClsQvStringArray::HeldCopy(int32_t index) const {
+  const StringBuffer* held = At(index);
+  return held != nullptr ? Copy(held->GetText(), held->Length()) : Copy(nullptr, 0);
+}
+
 StringBuffer* ClsQvStringArray::At(int32_t index) const {
   return static_cast<StringBuffer*>(strings_.GetAt(index));
 }
@@ -165,9 +175,7 @@ int32_t ClsQvStringArray::Count() const { return strings_.Count(); }
 
 BSTR ClsQvStringArray::GetString(int32_t index) const {
   // Held strings are in normal form for the current settings already
-  // (NormalizeAll runs whenever they change), so they are not normalized
-  // again here: a second pass could change a held string behind the
-  // index's back (with crlf off, CR CR LF becomes CR LF and then LF).
+  // (NormalizeAll runs whenever they change).
   const StringBuffer* text = At(index);
   return text != nullptr ? StringBufferUtf16::ToUtf16(*text) : EmptyText();
 }
@@ -343,8 +351,13 @@ void ClsQvStringArray::Union(const StringArrayPeer* array) {
 void ClsQvStringArray::Intersect(const StringArrayPeer* array) {
   if (array == nullptr) return;
   // Every answer is had before anything changes: the array may be this one.
+  const ClsQvStringArray* own = array->HeldArray();
   std::vector<bool> keep;
   for (int32_t i = 0; i < strings_.Count(); ++i) {
+    if (own != nullptr) {
+      keep.push_back(own->counts_.Holds(StringCounts::Key(*At(i))));
+      continue;
+    }
     BSTR text = GetString(i);
     keep.push_back(array->Contains(text) != 0);
     SysFreeString(text);

@@ -23,7 +23,10 @@
 // Set operations read the other array once, before changing anything, so
 // the array itself can be the argument: Union(self) doubles the list (or,
 // with unique on, changes nothing), Subtract(self) empties it and
-// Intersect(self) keeps it as it is.
+// Intersect(self) keeps it as it is. Another array of this class (the
+// array itself included) is compared by the bytes it holds, so those
+// promises hold for strings the ANSI code page cannot read back too; a
+// foreign array is read through its three members, as text.
 #pragma once
 
 #include <cstdint>
@@ -54,6 +57,10 @@ class ClsQvStringArray : public StringArrayPeer {
   int32_t Count() const override;
   BSTR GetString(int32_t index) const override;
   int32_t Contains(BSTR text) const override;
+  const ClsQvStringArray* HeldArray() const override { return this; }
+  // A copy of the bytes held at `index`, exactly as held (no conversion);
+  // empty out of range.
+  std::unique_ptr<StringBuffer> HeldCopy(int32_t index) const;
 
   void Append(BSTR text);
   void Prepend(BSTR text);

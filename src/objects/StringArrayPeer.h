@@ -3,15 +3,25 @@
 // operations use. The COM shell answers it through any object that
 // implements IQvStringArray, so an array can be combined with a foreign
 // implementation of the interface; ClsQvStringArray answers it itself.
+//
+// A peer that is one of this library's own arrays says so (HeldArray), and
+// the set operations then compare the bytes it holds: text read back
+// through the ANSI code page can lose bytes that the code page does not
+// decode, and would no longer equal what is held.
 #pragma once
 
 #include <cstdint>
 
 #include "automation/Automation.h"
 
+class ClsQvStringArray;
+
 class StringArrayPeer {
  public:
   virtual ~StringArrayPeer() = default;
+
+  // The library's own array behind the peer, or null for any other one.
+  virtual const ClsQvStringArray* HeldArray() const { return nullptr; }
 
   virtual int32_t Count() const = 0;
   // A new BSTR that the caller frees; null counts as an empty text.

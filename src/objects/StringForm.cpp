@@ -5,6 +5,6 @@ void StringForm::Normalize(StringBuffer& text) const {
   if (crlf) {
     text.ToCrlf();
   } else {
-    text.ToLf();
+    text.ToBareLf();
   }
 }

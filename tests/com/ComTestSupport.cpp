@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "com/ScopedBstr.h"
@@ -204,6 +206,10 @@ std::string AnsiOf(const std::wstring& text) {
 }
 
 std::vector<qvtest::LookupCase> LookupCasesOfThisCodePage() {
+  // A run under another locale names the code page it must have brought.
+  if (const char* expected = std::getenv("QV_EXPECT_ACP")) {
+    EXPECT_EQ(std::to_string(GetACP()), expected) << "the locale did not set the ANSI code page";
+  }
   std::vector<qvtest::LookupCase> cases;
   for (const qvtest::LookupCase& c : qvtest::LookupCases()) {
     if (c.codePage == GetACP()) cases.push_back(c);

@@ -77,7 +77,8 @@ std::string AnsiOf(const std::wstring& text);
 
 // The lookup cases (support/LookupCases.h) of the process's ANSI code page;
 // a failed check when there are none, so that a run under a code page the
-// machine could not set up does not pass without testing anything.
+// machine could not set up does not pass without testing anything; with
+// QV_EXPECT_ACP set, a failed check unless GetACP answers that number.
 std::vector<qvtest::LookupCase> LookupCasesOfThisCodePage();
 
 // A reference to another VARIANT, the form in which VBScript passes variables.

@@ -300,6 +300,76 @@ TEST_F(QvStringArrayComTest, SetOperationsWithTheArrayItselfThroughItsOwnInterfa
   EXPECT_EQ(StringsOf(array_.Get()), Strings{});
 }
 
+// Strings holding bytes that 1252 does not decode (an unmarked UTF-8 file
+// with "あ", E3 81 82; each of 81 8D 8F 90 9D alone and after "x"): read
+// back as text they lose those bytes. The set operations recognise an
+// array of this DLL, the array itself or another one, and compare what it
+// holds, so the promises hold: Intersect keeps the list, Subtract empties
+// it, Union with unique on adds nothing and with unique off doubles it.
+TEST_F(QvStringArrayComTest, SetOperationsWithArraysOfThisDllCompareTheHeldBytes) {
+  ASSERT_EQ(GetACP(), 1252u);
+  std::vector<std::string> contents{"caf\xC3\xA9 \xE3\x81\x82\r\n\xC3\x81rbol\r\nplain\r\n"};
+  for (const char byte : {'\x81', '\x8D', '\x8F', '\x90', '\x9D'}) {
+    contents.push_back("plain\r\n" + std::string(1, byte) + "\r\nx" + std::string(1, byte) + "\r\nx\r\n");
+  }
+  const std::wstring name = TempName(L"qv-held-bytes.txt");
+  const ScopedBstr file(name.c_str());
+  for (const std::string& content : contents) {
+    const HANDLE handle = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    WriteFile(handle, content.data(), static_cast<DWORD>(content.size()), &written, nullptr);
+    CloseHandle(handle);
+    const auto fresh = [&file](long unique) {
+      ScopedComPtr<IQvStringArray> array = comtest::Create<IQvStringArray>(L"QuorvelUtil.QvStringArray");
+      long loaded = 0;
+      EXPECT_HR(S_OK, array->put_Unique(unique));
+      EXPECT_HR(S_OK, array->LoadFromFile(file.Get(), &loaded));
+      return array;
+    };
+    const auto serialized = [](IQvStringArray* array) {
+      ScopedBstr text;
+      EXPECT_HR(S_OK, array->Serialize(text.Receive()));
+      return std::wstring(text.Get(), text.Length());
+    };
+    const ScopedComPtr<IQvStringArray> copy = fresh(1);
+    const std::wstring held = serialized(copy.Get());
+    for (const bool itself : {true, false}) {
+      const std::string why = content + (itself ? "with itself" : "with another array");
+      ScopedComPtr<IQvStringArray> array = fresh(1);
+      EXPECT_HR(S_OK, array->Intersect(itself ? array.Get() : copy.Get()));
+      EXPECT_EQ(serialized(array.Get()), held) << "Intersect keeps the list: " << why;
+      array = fresh(1);
+      EXPECT_HR(S_OK, array->Subtract(itself ? array.Get() : copy.Get()));
+      EXPECT_EQ(serialized(array.Get()), L"") << "Subtract empties it: " << why;
+      array = fresh(1);
+      EXPECT_HR(S_OK, array->Union(itself ? array.Get() : copy.Get()));
+      EXPECT_EQ(serialized(array.Get()), held) << "Union with unique on adds nothing: " << why;
+      array = fresh(0);
+      EXPECT_HR(S_OK, array->Union(itself ? array.Get() : copy.Get()));
+      EXPECT_EQ(serialized(array.Get()), held + L"," + held) << "Union doubles it: " << why;
+    }
+  }
+  EXPECT_TRUE(DeleteFileW(name.c_str()));
+}
+
+TEST_F(QvStringArrayComTest, TheInternalInterfaceIsNoPartOfTheTypeLibraryAndAnswersOnlyThisModule) {
+  ScopedComPtr<IQvHeldStrings> held;
+  ASSERT_HR(S_OK, array_->QueryInterface(IID_IQvHeldStrings, held.ReceiveVoid()));
+  static const char kOtherModule = 0;
+  void* strings = reinterpret_cast<void*>(1);
+  EXPECT_HR(E_NOINTERFACE, held->HeldStrings(&kOtherModule, &strings));
+  EXPECT_EQ(strings, nullptr);
+  EXPECT_HR(E_POINTER, held->HeldStrings(&kOtherModule, nullptr));
+  ScopedComPtr<ITypeInfo> info;
+  ScopedComPtr<ITypeLib> library;
+  UINT index = 0;
+  ASSERT_HR(S_OK, array_->GetTypeInfo(0, 0, info.Receive()));
+  ASSERT_HR(S_OK, info->GetContainingTypeLib(library.Receive(), &index));
+  ScopedComPtr<ITypeInfo> internal;
+  EXPECT_HR(TYPE_E_ELEMENTNOTFOUND, library->GetTypeInfoOfGuid(IID_IQvHeldStrings, internal.Receive()));
+}
+
 TEST_F(QvStringArrayComTest, LateBoundAsScriptsCallIt) {
   ScopedVariant a(L"a");
   EXPECT_HR(S_OK, Call(array_.Get(), L"Append", DISPATCH_METHOD, {Reference(a.Pointer())}, nullptr));

@@ -2,11 +2,14 @@
 // saving them in text form under the exact name, and failures.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "StringArraySupport.h"
 #include "TextSupport.h"
+#include "charset/TableCodePages.h"
+#include "core/DataBuffer.h"
 #include "objects/ClsQvStringArray.h"
 #include "support/HooksScope.h"
 #include "support/ScratchDir.h"
@@ -101,6 +104,48 @@ TEST_F(ClsQvStringArrayFileTest, MarkedUnicodeFilesAreConvertedToTheAnsiCodePage
     ClsQvStringArray array;
     ASSERT_TRUE(Load(array, "marked.txt")) << c.name;
     EXPECT_EQ(StringsOf(array), c.strings) << c.name;
+  }
+}
+
+// A UTF-8 file without a mark is taken as ANSI bytes, and under 1252 "あ"
+// (E3 81 82) holds 81, which 1252 does not decode: read back as text, the
+// string no longer equals what is held. Compared as text, Intersect(self)
+// kept one string of three and Subtract(self) left two.
+TEST_F(ClsQvStringArrayFileTest, SetOperationsWithItselfKeepTheirPromisesOnAnUnmarkedUtf8File) {
+  dir_.Write("utf8.txt", "caf\xC3\xA9 \xE3\x81\x82\r\n\xC3\x81rbol\r\nplain\r\n");
+  ClsQvStringArray array;
+  ASSERT_TRUE(Load(array, "utf8.txt"));
+  ASSERT_EQ(array.Count(), 3);
+  qvtest::ExpectSetOperationsWithItselfKeepTheirPromises(qvtest::Utf8Of(array.Serialize()), "the UTF-8 file");
+}
+
+// Every single byte that the code page does not decode (under 932 and 936
+// the lead bytes, alone), in strings of their own, beside a string that
+// equals what is left of one of them when the byte is lost.
+TEST_F(ClsQvStringArrayFileTest, SetOperationsWithItselfKeepTheirPromisesForEveryUndecodableByte) {
+  const struct {
+    uint32_t codePage;
+    size_t undecodable;  // how many single bytes the code page does not decode
+  } pages[] = {{1252, 5}, {932, 60}, {936, 126}};
+  for (const auto& page : pages) {
+    hooks_.SetAnsiCodePage(page.codePage);
+    std::vector<uint8_t> bytes;
+    for (int byte = 0x80; byte <= 0xFF; ++byte) {
+      const uint8_t b = static_cast<uint8_t>(byte);
+      DataBuffer units;
+      if (!DecodeTableCodePage(page.codePage, &b, 1, units)) bytes.push_back(b);
+    }
+    ASSERT_EQ(bytes.size(), page.undecodable) << page.codePage;
+    for (const uint8_t b : bytes) {
+      const std::string lone(1, static_cast<char>(b));
+      dir_.Write("bytes.txt", "plain\r\n" + lone + "\r\nx" + lone + "\r\nx\r\n");
+      ClsQvStringArray array;
+      ASSERT_TRUE(Load(array, "bytes.txt"));
+      ASSERT_EQ(array.Count(), 4);
+      char why[32];
+      std::snprintf(why, sizeof why, "byte %02X under %u", b, page.codePage);
+      qvtest::ExpectSetOperationsWithItselfKeepTheirPromises(qvtest::Utf8Of(array.Serialize()), why);
+    }
   }
 }
 

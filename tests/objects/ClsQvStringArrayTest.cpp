@@ -79,6 +79,37 @@ TEST_F(ClsQvStringArrayTest, StringsAreHeldInTheNormalFormOfTheSettings) {
   }
 }
 
+// With crlf off, CR CR LF was held as CR LF, which the next pass (a set
+// operation with the list itself, appending a held string again) turned
+// into LF.
+TEST_F(ClsQvStringArrayTest, TheNormalFormIsKeptByEveryFurtherPass) {
+  const Strings inputs{"a\r\r\nb", "a\r\nb", "a\rb\r", "\r\r\r\n", " x\r\r\n ", "a\nb\r\n\r"};
+  for (const bool crlf : {false, true}) {
+    for (const bool trim : {false, true}) {
+      const std::string why = std::string("crlf ") + (crlf ? "on" : "off") + ", trim " + (trim ? "on" : "off");
+      ClsQvStringArray array;
+      array.SetUnique(0);
+      array.SetCrlf(crlf);
+      array.SetTrim(trim);
+      AppendAll(array, inputs);
+      const Strings held = StringsOf(array);
+      array.Intersect(&array);
+      EXPECT_EQ(StringsOf(array), held) << why;
+      ClsQvStringArray again;
+      again.SetUnique(0);
+      again.SetCrlf(crlf);
+      again.SetTrim(trim);
+      AppendAll(again, held);
+      EXPECT_EQ(StringsOf(again), held) << why << ": held strings appended again";
+    }
+  }
+  // Ordinary input keeps the forms it always had.
+  array_.SetCrlf(0);
+  AppendAll(array_, {"a\r\nb", "a\rb", "a\nb\r\n"});
+  array_.Append(Bstr("a\r\r\nb").Get());
+  EXPECT_EQ(StringsOf(array_), (Strings{"a\nb", "a\rb", "a\nb\n"})) << "CR CR LF is LF, held once";
+}
+
 TEST_F(ClsQvStringArrayTest, ChangingTrimOrCrlfNormalizesEveryHeldString) {
   array_.SetUnique(0);
   AppendAll(array_, {"x\ny", " a ", "a"});

@@ -1,7 +1,9 @@
-// Helpers of the string array tests: the strings of an array as UTF-8, and
-// a foreign StringArrayPeer that counts the calls made to it.
+// Helpers of the string array tests: the strings of an array as UTF-8, the
+// promises of the set operations with the array itself, and a foreign
+// StringArrayPeer that counts the calls made to it.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,37 @@ inline std::vector<std::string> StringsOf(const ClsQvStringArray& array) {
 
 inline void AppendAll(ClsQvStringArray& array, const std::vector<std::string>& strings) {
   for (const std::string& text : strings) array.Append(Bstr(text).Get());
+}
+
+// The promises of the set operations with an array of this class, checked
+// on a list given by its serialized form (which carries its exact bytes,
+// so the list may hold bytes that the ANSI code page does not decode):
+// with the array itself and with a copy of it, Intersect keeps the list,
+// Subtract empties it, Union with unique on changes nothing and with unique
+// off doubles it.
+inline void ExpectSetOperationsWithItselfKeepTheirPromises(const std::string& serialized, const std::string& why) {
+  const auto fresh = [&serialized](bool unique) {
+    auto array = std::make_unique<ClsQvStringArray>();
+    array->AppendSerialized(Bstr(serialized).Get());
+    array->SetUnique(unique);
+    return array;
+  };
+  const std::unique_ptr<ClsQvStringArray> copy = fresh(true);
+  for (const bool itself : {true, false}) {
+    const std::string with = why + (itself ? ", with itself" : ", with a copy");
+    auto array = fresh(true);
+    array->Intersect(itself ? array.get() : copy.get());
+    EXPECT_EQ(Utf8Of(array->Serialize()), serialized) << "Intersect keeps the list: " << with;
+    array = fresh(true);
+    array->Subtract(itself ? array.get() : copy.get());
+    EXPECT_EQ(array->Count(), 0) << "Subtract empties it: " << with;
+    array = fresh(true);
+    array->Union(itself ? array.get() : copy.get());
+    EXPECT_EQ(Utf8Of(array->Serialize()), serialized) << "Union with unique on adds nothing: " << with;
+    array = fresh(false);
+    array->Union(itself ? array.get() : copy.get());
+    EXPECT_EQ(Utf8Of(array->Serialize()), serialized + "," + serialized) << "Union doubles it: " << with;
+  }
 }
 
 // A string array of another implementation: it answers only the three
