@@ -10,6 +10,9 @@
 //   AppendSerialized, empty list vs narrowing, cutting at commas, decoding and
 //                                   inserting as Append does
 //   Contains, 10^6 lookups       vs narrowing and unordered_set::find
+//   Prepend with unique off      vs narrowing and std::deque::push_front
+//   RemoveAt(0) until empty      vs std::deque::pop_front (both lists filled
+//                                   untimed)
 // Our side takes and returns BSTRs (UTF-16 through the ANSI code page), as
 // the automation interface does, so each reference converts as well.
 // The summary prints reference median / our median for each pair at 10^6
@@ -26,6 +29,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <deque>
 #include <iostream>
 #include <memory>
 #include <random>
@@ -279,6 +283,52 @@ void ReferenceContains(benchmark::State& state, const Input& in) {
   }
 }
 
+void OursPrepend(benchmark::State& state, const Input& in) {
+  for (auto _ : state) {
+    auto array = std::make_unique<ClsQvStringArray>();
+    array->SetUnique(0);
+    for (BSTR text : in.bstrs) array->Prepend(text);
+    benchmark::DoNotOptimize(array->Count());
+    state.PauseTiming();
+    array.reset();
+    state.ResumeTiming();
+  }
+}
+
+void ReferencePrepend(benchmark::State& state, const Input& in) {
+  for (auto _ : state) {
+    std::deque<std::string> list;
+    for (const std::u16string& text : in.wide) list.push_front(Narrow(text));
+    benchmark::DoNotOptimize(list.size());
+    state.PauseTiming();
+    { std::deque<std::string> gone(std::move(list)); }
+    state.ResumeTiming();
+  }
+}
+
+void OursRemoveFirst(benchmark::State& state, const Input& in) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto array = std::make_unique<ClsQvStringArray>();
+    array->SetUnique(0);
+    FillOurs(*array, in);
+    state.ResumeTiming();
+    while (array->Count() > 0) array->RemoveAt(0);
+    benchmark::DoNotOptimize(array->Count());
+  }
+}
+
+void ReferenceRemoveFirst(benchmark::State& state, const Input& in) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::deque<std::string> list;
+    for (const std::u16string& text : in.wide) list.push_back(Narrow(text));
+    state.ResumeTiming();
+    while (!list.empty()) list.pop_front();
+    benchmark::DoNotOptimize(list.size());
+  }
+}
+
 using Benchmark = void (*)(benchmark::State&, const Input&);
 
 struct Operation {
@@ -293,6 +343,8 @@ const Operation kOperations[] = {
     {"Serialize", OursSerialize, ReferenceSerialize},
     {"AppendSerialized", OursAppendSerialized, ReferenceAppendSerialized},
     {"Contains", OursContains, ReferenceContains},
+    {"Prepend", OursPrepend, ReferencePrepend},
+    {"RemoveFirst", OursRemoveFirst, ReferenceRemoveFirst},
 };
 
 std::string Name(const Operation& operation, size_t count, const char* side) {

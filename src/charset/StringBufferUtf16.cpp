@@ -1,11 +1,13 @@
 #include "charset/StringBufferUtf16.h"
 
+#include "charset/AsciiRun.h"
 #include "charset/CodePages.h"
 #include "charset/EncodingConvert.h"
 #include "charset/ExactConvert.h"
 #include "core/DataBuffer.h"
 #include "core/Memory.h"
 #include "core/StringBuffer.h"
+#include "os/Os.h"
 
 namespace {
 
@@ -30,13 +32,45 @@ StringBuffer* NewHolding(const DataBuffer& ansi) {
   return buffer;
 }
 
+// The code pages that Windows reports as ANSI code pages: in each, U+0000
+// to U+007F are the bytes 00 to 7F in both directions.
+bool KeepsAscii(uint32_t codePage) {
+  return codePage == 874 || codePage == 932 || codePage == 936 || codePage == 949 || codePage == 950 ||
+         (codePage >= 1250 && codePage <= 1258) || codePage == kUtf8;
+}
+
+// Text of ASCII characters alone, narrowed unit for unit: what the engine
+// makes of it in those code pages, without its per-call work (most text
+// that scripts pass is ASCII). False, with the buffer as it was, for any
+// other text or code page.
+bool AppendAscii(BSTR text, StringBuffer& buffer) {
+  const uint32_t bytes = SysStringByteLen(text);
+  // The system's answer is every one of those code pages as it is, so
+  // EncodingConvert::AnsiCodePage's check of it is not needed here.
+  if (bytes % 2 != 0 || !KeepsAscii(qv::os::AnsiCodePage())) return false;
+  const uint32_t units = bytes / 2;
+  uint8_t* room = buffer.Claim(units);
+  if (room == nullptr) return false;
+  const uint32_t narrowed =
+      ActiveAsciiRuns().narrow(reinterpret_cast<const uint8_t*>(text), units, kHighHalf, room);
+  if (narrowed != units) return false;
+  buffer.Commit(units);
+  return true;
+}
+
 }  // namespace
 
 StringBuffer* StringBufferUtf16::NewFromUtf16(BSTR text) {
   if (SysStringByteLen(text) == 0) return new StringBuffer(static_cast<const char*>(nullptr));
+  // One unit is one byte in the ASCII case; otherwise this block is replaced.
+  auto* buffer = new StringBuffer(
+      StringBuffer::Block{static_cast<uint32_t>(QvCheckedSize(uint64_t{SysStringLen(text)} + kSpareBytes))});
+  if (AppendAscii(text, *buffer)) return buffer;
   DataBuffer ansi;
   ToAnsi(text, ansi);
-  return NewHolding(ansi);
+  buffer->Reallocate(QvCheckedSize(ansi.Size() + kSpareBytes));
+  buffer->AppendBytes(ansi.Data(), static_cast<int32_t>(ansi.Size()));
+  return buffer;
 }
 
 StringBuffer* StringBufferUtf16::NewExactFromUtf16(BSTR text) {
@@ -50,7 +84,7 @@ StringBuffer* StringBufferUtf16::NewExactFromUtf16(BSTR text) {
 }
 
 void StringBufferUtf16::AppendUtf16(StringBuffer& buffer, BSTR text) {
-  if (!text) return;
+  if (!text || AppendAscii(text, buffer)) return;
   DataBuffer ansi;
   ToAnsi(text, ansi);
   buffer.AppendBytes(ansi.Data(), static_cast<int32_t>(ansi.Size()));

@@ -77,56 +77,76 @@ ExtPtrArray::~ExtPtrArray() { QvFree(slots_); }
 
 QuorvelObject* ExtPtrArray::GetAt(int32_t index) const {
   if (index < 0 || index >= count_) return nullptr;
-  return slots_[index];
+  return slots_[front_ + index];
 }
 
 QuorvelObject* ExtPtrArray::LastItem() const { return GetAt(count_ - 1); }
 
 int32_t ExtPtrArray::Append(QuorvelObject* element) {
   AddSlot();
-  slots_[count_ - 1] = element;
+  slots_[front_ + count_ - 1] = element;
   return count_;
 }
 
 void ExtPtrArray::InsertAt(int32_t index, QuorvelObject* element) {
   if (index < 0) index = 0;
   if (index > count_) index = count_;
-  AddSlot();
-  std::memmove(&slots_[index + 1], &slots_[index],
-               static_cast<size_t>(count_ - 1 - index) * sizeof(Slot));
-  slots_[index] = element;
+  if (index < count_ - index) {
+    // Fewer elements before the index than after it: those move down, into
+    // the room before the first element.
+    if (front_ == 0) MakeRoomAtFront();
+    count_ = static_cast<int32_t>(QvCheckedSize(static_cast<uint64_t>(count_) + 1));
+    --front_;
+    std::memmove(&slots_[front_], &slots_[front_ + 1], static_cast<size_t>(index) * sizeof(Slot));
+  } else {
+    AddSlot();
+    std::memmove(&slots_[front_ + index + 1], &slots_[front_ + index],
+                 static_cast<size_t>(count_ - 1 - index) * sizeof(Slot));
+  }
+  slots_[front_ + index] = element;
 }
 
 void ExtPtrArray::SetAt(int32_t index, QuorvelObject* element) {
   if (index < 0) return;
   while (count_ <= index) AddSlot();
-  slots_[index] = element;
+  slots_[front_ + index] = element;
 }
 
 QuorvelObject* ExtPtrArray::RemoveAt(int32_t index) {
   if (index < 0 || index >= count_) return nullptr;
-  Slot element = slots_[index];
+  Slot* first = &slots_[front_];
+  Slot element = first[index];
   --count_;
-  std::memmove(&slots_[index], &slots_[index + 1],
-               static_cast<size_t>(count_ - index) * sizeof(Slot));
-  slots_[count_] = nullptr;
+  if (index < count_ - index) {
+    // The elements before the index move up, and the first slot frees.
+    std::memmove(&first[1], &first[0], static_cast<size_t>(index) * sizeof(Slot));
+    first[0] = nullptr;
+    ++front_;
+  } else {
+    std::memmove(&first[index], &first[index + 1], static_cast<size_t>(count_ - index) * sizeof(Slot));
+    first[count_] = nullptr;
+  }
+  if (count_ == 0) front_ = 0;
   return element;
 }
 
 QuorvelObject* ExtPtrArray::Pop() { return RemoveAt(count_ - 1); }
 
-void ExtPtrArray::Clear() { count_ = 0; }
+void ExtPtrArray::Clear() {
+  count_ = 0;
+  front_ = 0;
+}
 
 void ExtPtrArray::DeleteAll() {
   for (int32_t i = 0; i < count_; ++i) {
-    delete slots_[i];
-    slots_[i] = nullptr;
+    delete slots_[front_ + i];
+    slots_[front_ + i] = nullptr;
   }
-  count_ = 0;
+  Clear();
 }
 
 void ExtPtrArray::Sort(SlotCompare compare) {
-  if (count_ > 1) QuickSort(slots_, 0, count_ - 1, compare, DepthBudget(count_));
+  if (count_ > 1) QuickSort(slots_ + front_, 0, count_ - 1, compare, DepthBudget(count_));
 }
 
 void ExtPtrArray::AddSlot() {
@@ -136,18 +156,40 @@ void ExtPtrArray::AddSlot() {
   }
   // A count beyond the 32-bit range stops the process instead of wrapping.
   count_ = static_cast<int32_t>(QvCheckedSize(static_cast<uint64_t>(count_) + 1));
-  if (count_ > capacity_) Enlarge();
+  if (static_cast<int64_t>(front_) + count_ > capacity_) MakeRoomAtBack();
   // Slots past the count may still hold elements from before a Clear.
-  slots_[count_ - 1] = nullptr;
+  slots_[front_ + count_ - 1] = nullptr;
 }
 
-void ExtPtrArray::Enlarge() {
+void ExtPtrArray::MakeRoomAtBack() {
+  // The new last slot is counted already. When the room freed at the front
+  // is as large as what is held, the elements slide down into it instead
+  // of the block growing, so a list used as a queue stays in its block.
+  const int32_t held = count_ - 1;
+  if (front_ > 0 && front_ >= held) {
+    std::memmove(&slots_[0], &slots_[front_], static_cast<size_t>(held) * sizeof(Slot));
+    front_ = 0;
+    return;
+  }
   int64_t capacity = static_cast<int64_t>(capacity_) + growthStep_;
-  if (capacity <= count_) capacity = static_cast<int64_t>(count_) + 1;
+  if (capacity < static_cast<int64_t>(front_) + count_) capacity = static_cast<int64_t>(front_) + count_;
+  MoveToBlock(capacity, front_, held);
+  if (growthStep_ < kMaxGrowthStep) growthStep_ = capacity_ < kMaxGrowthStep ? capacity_ : kMaxGrowthStep;
+}
+
+void ExtPtrArray::MakeRoomAtFront() {
+  // Room for as many elements as are held, so that a run of insertions at
+  // the front moves the elements once per doubling: amortised O(1) each.
+  const int32_t room = count_ > kFirstCapacity ? count_ : kFirstCapacity;
+  const int64_t back = static_cast<int64_t>(capacity_) - front_ - count_;
+  MoveToBlock(static_cast<int64_t>(room) + count_ + back, room, count_);
+}
+
+void ExtPtrArray::MoveToBlock(int64_t capacity, int32_t front, int32_t held) {
   capacity_ = static_cast<int32_t>(QvCheckedSize(static_cast<uint64_t>(capacity)));
   Slot* slots = static_cast<Slot*>(QvAllocZeroed(static_cast<uint64_t>(capacity_) * sizeof(Slot)));
-  std::memcpy(slots, slots_, static_cast<size_t>(count_ - 1) * sizeof(Slot));
+  std::memcpy(&slots[front], &slots_[front_], static_cast<size_t>(held) * sizeof(Slot));
   QvFree(slots_);
   slots_ = slots;
-  if (growthStep_ < kMaxGrowthStep) growthStep_ = capacity_ < kMaxGrowthStep ? capacity_ : kMaxGrowthStep;
+  front_ = front;
 }

@@ -10,6 +10,17 @@
 // count would exceed the capacity, the capacity grows by the growth step,
 // which then becomes the new capacity (at most 100,000). So capacities run
 // 5, 10, 20, 40, ... doubling until steps of 100,000 slots.
+//
+// The elements need not start at the first slot: free slots before them
+// (the front room) let InsertAt and RemoveAt move whichever side of the
+// index is shorter, so insertion and removal at both ends are amortised
+// O(1). The front room appears only when an element is inserted or
+// removed nearer the front than the back: an array only appended to keeps
+// the capacities above. An insertion in front of a block with no front
+// room moves the elements once, leaving as much front room as there are
+// elements; when the back is full and the front room is at least as large
+// as what is held, the elements slide down instead of the block growing.
+// Capacity() counts every slot of the block, the front room included.
 #pragma once
 
 #include <cstdint>
@@ -36,7 +47,8 @@ class ExtPtrArray {
 
   // Adds the element at the end; returns the new count.
   int32_t Append(QuorvelObject* element);
-  // Inserts at `index` clamped to 0..Count(), shifting later elements up.
+  // Inserts at `index` clamped to 0..Count(), shifting the elements on the
+  // shorter side of it.
   void InsertAt(int32_t index, QuorvelObject* element);
   // Overwrites slot `index` (the old element is not destroyed), or, beyond
   // the end, appends nulls until the element can be stored last.
@@ -58,12 +70,20 @@ class ExtPtrArray {
   void Sort(SlotCompare compare);
 
  private:
-  // Adds one null slot at the end, enlarging the slot array when needed.
+  // Adds one null slot at the end, making room at the back when needed.
   void AddSlot();
-  void Enlarge();
+  // With the new last slot counted already: slides the elements down into
+  // the front room, or grows the block by the growth step.
+  void MakeRoomAtBack();
+  // Before an insertion at the front of a block without front room.
+  void MakeRoomAtFront();
+  // Moves the first `held` elements to a new block of `capacity` slots,
+  // starting at slot `front`.
+  void MoveToBlock(int64_t capacity, int32_t front, int32_t held);
 
   int32_t growthStep_ = 5;
   int32_t capacity_ = 0;
   int32_t count_ = 0;
+  int32_t front_ = 0;  // the slot of element 0
   QuorvelObject** slots_ = nullptr;
 };

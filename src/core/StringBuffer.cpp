@@ -46,6 +46,10 @@ StringBuffer::StringBuffer(uint32_t initialSize)
   ResetBlock(growthIncrement_);
 }
 
+StringBuffer::StringBuffer(Block block) : tag_(kTag), growthIncrement_(kDefaultIncrement) {
+  ResetBlock(static_cast<int32_t>(QvCheckedSize(block.bytes > 0 ? block.bytes : 1)));
+}
+
 StringBuffer::StringBuffer(const char* text) : tag_(kTag), growthIncrement_(kDefaultIncrement) {
   if (!text) {
     ResetBlock(kNullTextCapacity);

@@ -36,6 +36,13 @@ class StringBuffer : public QuorvelObject {
   // A copy of the text in a block of exactly strlen + 1 bytes; a null text
   // gives an empty buffer with a 4-byte block. Growth increment 200.
   explicit StringBuffer(const char* text);
+  // Empty, in a first block of exactly `block.bytes` bytes (content and
+  // terminator; at least 1); growth increment 200. For a buffer whose
+  // content's size is known before it is written.
+  struct Block {
+    uint32_t bytes;
+  };
+  explicit StringBuffer(Block block);
   ~StringBuffer() override;
 
   const char* GetText() const;

@@ -133,8 +133,8 @@ StringBuffer* ClsQvStringArray::At(int32_t index) const {
 void ClsQvStringArray::Add(std::unique_ptr<StringBuffer> text, int32_t index, bool dropIfHeld) {
   form_.Normalize(*text);
   const std::string_view key = StringCounts::Key(*text);
-  if (dropIfHeld && counts_.Holds(key)) return;
-  counts_.Add(key);
+  if (dropIfHeld && Index().Holds(key)) return;
+  NoteAdded(key);
   if (index >= strings_.Count()) {
     strings_.Append(text.release());
   } else {
@@ -148,7 +148,7 @@ void ClsQvStringArray::RemoveWhere(const std::function<bool(const StringBuffer&)
   for (int32_t i = 0; i < count; ++i) {
     StringBuffer* text = At(i);
     if (drop(*text)) {
-      counts_.RemoveOne(StringCounts::Key(*text));
+      NoteRemoved(StringCounts::Key(*text));
       delete text;
     } else {
       strings_.SetAt(kept++, text);
@@ -160,15 +160,33 @@ void ClsQvStringArray::RemoveWhere(const std::function<bool(const StringBuffer&)
 void ClsQvStringArray::TakeAll(ExtPtrArray& out) {
   for (int32_t i = 0; i < strings_.Count(); ++i) out.Append(At(i));
   strings_.Clear();
-  counts_.Clear();
+  DropIndex();
 }
 
 void ClsQvStringArray::NormalizeAll() {
-  counts_.Clear();
-  for (int32_t i = 0; i < strings_.Count(); ++i) {
-    form_.Normalize(*At(i));
-    counts_.Add(StringCounts::Key(*At(i)));
+  DropIndex();
+  for (int32_t i = 0; i < strings_.Count(); ++i) form_.Normalize(*At(i));
+}
+
+const StringCounts& ClsQvStringArray::Index() const {
+  if (!indexed_) {
+    for (int32_t i = 0; i < strings_.Count(); ++i) counts_.Add(StringCounts::Key(*At(i)));
+    indexed_ = true;
   }
+  return counts_;
+}
+
+void ClsQvStringArray::NoteAdded(std::string_view key) {
+  if (indexed_) counts_.Add(key);
+}
+
+void ClsQvStringArray::NoteRemoved(std::string_view key) {
+  if (indexed_) counts_.RemoveOne(key);
+}
+
+void ClsQvStringArray::DropIndex() {
+  counts_.Clear();
+  indexed_ = false;
 }
 
 int32_t ClsQvStringArray::Count() const { return strings_.Count(); }
@@ -182,7 +200,7 @@ BSTR ClsQvStringArray::GetString(int32_t index) const {
 
 int32_t ClsQvStringArray::Contains(BSTR text) const {
   const std::unique_ptr<StringBuffer> wanted = LookupKey(text);
-  return wanted != nullptr && counts_.Holds(StringCounts::Key(*wanted)) ? 1 : 0;
+  return wanted != nullptr && Index().Holds(StringCounts::Key(*wanted)) ? 1 : 0;
 }
 
 void ClsQvStringArray::Append(BSTR text) { Add(Ansi(text), kAtEnd, unique_); }
@@ -193,21 +211,21 @@ void ClsQvStringArray::InsertAt(int32_t index, BSTR text) { Add(Ansi(text), std:
 
 void ClsQvStringArray::Clear() {
   strings_.DeleteAll();
-  counts_.Clear();
+  DropIndex();
 }
 
 void ClsQvStringArray::Remove(BSTR text) {
   const std::unique_ptr<StringBuffer> unwanted = LookupKey(text);
   if (unwanted == nullptr) return;
   const std::string_view key = StringCounts::Key(*unwanted);
-  if (!counts_.Holds(key)) return;
+  if (!Index().Holds(key)) return;
   RemoveWhere([key](const StringBuffer& held) { return StringCounts::Key(held) == key; });
 }
 
 void ClsQvStringArray::RemoveAt(int32_t index) {
   StringBuffer* text = static_cast<StringBuffer*>(strings_.RemoveAt(index));
   if (text == nullptr) return;
-  counts_.RemoveOne(StringCounts::Key(*text));
+  NoteRemoved(StringCounts::Key(*text));
   delete text;
 }
 
@@ -215,7 +233,7 @@ int32_t ClsQvStringArray::Find(BSTR text, int32_t beginIndex) const {
   const std::unique_ptr<StringBuffer> wanted = LookupKey(text);
   if (wanted == nullptr) return -1;
   const std::string_view key = StringCounts::Key(*wanted);
-  if (!counts_.Holds(key)) return -1;
+  if (!Index().Holds(key)) return -1;
   for (int32_t i = std::max(beginIndex, 0); i < strings_.Count(); ++i) {
     if (StringCounts::Key(*At(i)) == key) return i;
   }
@@ -227,7 +245,7 @@ BSTR ClsQvStringArray::LastString() const { return GetString(strings_.Count() - 
 BSTR ClsQvStringArray::Pop() {
   const std::unique_ptr<StringBuffer> text(static_cast<StringBuffer*>(strings_.Pop()));
   if (text == nullptr) return EmptyText();
-  counts_.RemoveOne(StringCounts::Key(*text));
+  NoteRemoved(StringCounts::Key(*text));
   return StringBufferUtf16::ToUtf16(*text);
 }
 
@@ -355,7 +373,7 @@ void ClsQvStringArray::Intersect(const StringArrayPeer* array) {
   std::vector<bool> keep;
   for (int32_t i = 0; i < strings_.Count(); ++i) {
     if (own != nullptr) {
-      keep.push_back(own->counts_.Holds(StringCounts::Key(*At(i))));
+      keep.push_back(own->Index().Holds(StringCounts::Key(*At(i))));
       continue;
     }
     BSTR text = GetString(i);

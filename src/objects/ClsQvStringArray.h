@@ -13,8 +13,13 @@
 //
 // A StringCounts index mirrors the held strings, so every "is an equal
 // string held?" question (unique appends, loads, AppendSerialized, Contains,
-// switching Unique on) is answered in constant time on average; every
-// change of the list goes through the few members that keep it in step.
+// Find, Remove) is answered in constant time on average; it is built on the
+// first such question, and from then on every change of the list goes
+// through the few members that keep it in step.
+//
+// The strings sit in an ExtPtrArray with room before the first one, so
+// Prepend, InsertAt near either end, RemoveAt(0) and Pop are amortised
+// O(1).
 //
 // Nothing fails but the file members (false); bad indexes give an empty
 // text, change nothing or are clamped. Text results are new BSTRs,
@@ -32,6 +37,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string_view>
 
 #include "automation/Automation.h"
 #include "core/ExtPtrArray.h"
@@ -127,11 +133,21 @@ class ClsQvStringArray : public StringArrayPeer {
   // Takes every string out of the list, which becomes empty; the caller
   // owns the strings.
   void TakeAll(ExtPtrArray& out);
-  // Normalizes every held string and counts them afresh.
+  // Normalizes every held string (the index is then built afresh when
+  // next asked).
   void NormalizeAll();
+  // The index of the held strings, built on the first question that needs
+  // it and kept in step from then on by NoteAdded and NoteRemoved, so that
+  // a list that is never asked (a run of Prepends with unique off, say)
+  // never pays for it.
+  const StringCounts& Index() const;
+  void NoteAdded(std::string_view key);
+  void NoteRemoved(std::string_view key);
+  void DropIndex();
 
   bool unique_ = true;
   StringForm form_;
   ExtPtrArray strings_;
-  StringCounts counts_;
+  mutable StringCounts counts_;
+  mutable bool indexed_ = false;
 };

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <cstdint>
 #include <string>
 
+#include "charset/EncodingConvert.h"
+#include "core/DataBuffer.h"
 #include "core/StringBuffer.h"
 #include "support/HooksScope.h"
 
@@ -60,6 +63,34 @@ TEST(StringBufferUtf16Test, CharactersTheCodePageLacksAreDropped) {
   HooksScope greekPage(AnsiCodePage{1253});
   std::unique_ptr<StringBuffer> kept(StringBufferUtf16::NewFromUtf16(greek.bstr));
   EXPECT_STREQ(kept->GetText(), "a\xE1" "b");
+}
+
+// ASCII text is narrowed unit for unit in the code pages that keep ASCII;
+// it must be what the engine makes of it in every supported ANSI code page,
+// an EBCDIC page (where "A" is C1) and a 7-bit national set included, and
+// the block must be the same exact size.
+TEST(StringBufferUtf16Test, AsciiTextIsWhatTheEngineMakesOfItInEveryCodePage) {
+  std::u16string ascii;
+  for (char16_t unit = 0; unit < 0x80; ++unit) ascii.push_back(unit);
+  Scoped text(NewBstr(ascii));
+  for (const uint32_t codePage : {874u, 932u, 936u, 949u, 950u, 1250u, 1251u, 1252u, 1253u, 1254u, 1255u, 1256u,
+                                  1257u, 1258u, 65001u, 37u, 20127u, 20106u}) {
+    if (!EncodingConvert::IsSupported(codePage)) continue;
+    HooksScope page(AnsiCodePage{codePage});
+    DataBuffer engine;
+    EncodingConvert().ConvertText(1200, EncodingConvert::AnsiCodePage(), reinterpret_cast<const uint8_t*>(text.bstr),
+                                  SysStringByteLen(text.bstr), engine);
+    const std::unique_ptr<StringBuffer> buffer(StringBufferUtf16::NewFromUtf16(text.bstr));
+    EXPECT_EQ(std::string(buffer->GetText(), buffer->Length()),
+              std::string(reinterpret_cast<const char*>(engine.Data()), engine.Size()))
+        << codePage;
+    EXPECT_EQ(buffer->Capacity(), static_cast<int32_t>(engine.Size() + 6)) << codePage;
+    StringBuffer appended("x");
+    StringBufferUtf16::AppendUtf16(appended, text.bstr);
+    EXPECT_EQ(std::string(appended.GetText() + 1, appended.Length() - 1),
+              std::string(reinterpret_cast<const char*>(engine.Data()), engine.Size()))
+        << codePage;
+  }
 }
 
 TEST(StringBufferUtf16Test, EmbeddedZeroCharactersAreKept) {

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -127,6 +129,82 @@ TEST_F(ExtPtrArrayTest, RemoveAtShiftsAndHandsBack) {
   EXPECT_EQ(array_.Pop(), &markers_[0]);
   EXPECT_EQ(array_.Pop(), nullptr);
   EXPECT_EQ(array_.Count(), 0);
+}
+
+// Insertions and removals at every position, at both ends most of all, in
+// runs that cross the block's growth and the moves into and out of the
+// room before the first element, against std::deque.
+TEST(ExtPtrArrayBothEnds, AgreesWithADequeOnMixedInsertionsAndRemovals) {
+  std::deque<Marker> markers;
+  for (int i = 0; i < 64; ++i) markers.emplace_back(static_cast<char>('0' + i));
+  for (const uint32_t seed : {1u, 2u, 3u, 4u}) {
+    std::mt19937 random(seed);
+    ExtPtrArray array;
+    std::deque<QuorvelObject*> expected;
+    for (int step = 0; step < 20000; ++step) {
+      const auto count = static_cast<int32_t>(expected.size());
+      QuorvelObject* element = &markers[random() % markers.size()];
+      // Phases that mostly grow, then mostly shrink, so both directions run long.
+      const bool growing = (step / 2500) % 2 == 0;
+      const uint32_t choice = random() % 10;
+      if (choice < (growing ? 3u : 1u)) {
+        array.InsertAt(0, element);
+        expected.push_front(element);
+      } else if (choice < (growing ? 6u : 2u)) {
+        array.Append(element);
+        expected.push_back(element);
+      } else if (choice == 6 && growing) {
+        const int32_t at = static_cast<int32_t>(random() % static_cast<uint32_t>(count + 1));
+        array.InsertAt(at, element);
+        expected.insert(expected.begin() + at, element);
+      } else if (count > 0 && choice < 8) {
+        EXPECT_EQ(array.RemoveAt(0), expected.front());
+        expected.pop_front();
+      } else if (count > 0 && choice == 8) {
+        EXPECT_EQ(array.Pop(), expected.back());
+        expected.pop_back();
+      } else if (count > 0) {
+        const int32_t at = static_cast<int32_t>(random() % static_cast<uint32_t>(count));
+        EXPECT_EQ(array.RemoveAt(at), expected[static_cast<size_t>(at)]);
+        expected.erase(expected.begin() + at);
+      }
+      ASSERT_EQ(array.Count(), static_cast<int32_t>(expected.size())) << "seed " << seed << " step " << step;
+      if (step % 97 == 0) {
+        for (int32_t i = 0; i < array.Count(); ++i) {
+          ASSERT_EQ(array.GetAt(i), expected[static_cast<size_t>(i)]) << "seed " << seed << " step " << step;
+        }
+      }
+    }
+    EXPECT_EQ(array.GetAt(-1), nullptr);
+    EXPECT_EQ(array.GetAt(array.Count()), nullptr);
+  }
+}
+
+TEST(ExtPtrArrayBothEnds, SortAndDeleteAllSeeOnlyTheElements) {
+  int live = 0;
+  ExtPtrArray array;
+  for (int i = 0; i < 12; ++i) array.InsertAt(0, new TrackedObject(&live));
+  for (int i = 0; i < 5; ++i) delete array.RemoveAt(0);
+  EXPECT_EQ(live, 7);
+  array.Sort([](QuorvelObject* const* a, QuorvelObject* const* b) { return (*a < *b) ? -1 : (*a > *b) ? 1 : 0; });
+  for (int32_t i = 1; i < array.Count(); ++i) EXPECT_LT(array.GetAt(i - 1), array.GetAt(i));
+  array.DeleteAll();
+  EXPECT_EQ(live, 0);
+  EXPECT_EQ(array.Count(), 0);
+}
+
+// A list used as a queue (append at the back, remove at the front) slides
+// its elements down into the freed room rather than growing for ever.
+TEST(ExtPtrArrayBothEnds, AQueueStaysInItsBlock) {
+  Marker marker('q');
+  ExtPtrArray array;
+  for (int i = 0; i < 10; ++i) array.Append(&marker);
+  for (int i = 0; i < 100000; ++i) {
+    array.Append(&marker);
+    ASSERT_EQ(array.RemoveAt(0), &marker);
+  }
+  EXPECT_EQ(array.Count(), 10);
+  EXPECT_LE(array.Capacity(), 20);
 }
 
 TEST(ExtPtrArrayOwnership, ClearKeepsElementsAndDeleteAllDestroysThem) {
