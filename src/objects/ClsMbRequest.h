@@ -9,7 +9,8 @@
 //
 // The page's lifecycle:
 //   - OnStartPage(unknown): E_POINTER for null; the unknown is asked for
-//     the scripting context (a failure returns that result); then Request,
+//     the scripting context (a failure returns that result, and a success
+//     that hands out a null pointer E_NOINTERFACE); then Request,
 //     Response, Server, Session and Application are obtained in this order
 //     and kept. When one fails, those obtained so far are released, the
 //     context is released and the failure is returned. The context itself
@@ -41,6 +42,8 @@ class ClsMbRequest : public RequestForm {
     typename Asp::Context* context = nullptr;
     HRESULT hr = unknown->QueryInterface(Asp::ContextIid(), reinterpret_cast<void**>(&context));
     if (FAILED(hr)) return hr;
+    // A success without a pointer is a broken answer, and no context.
+    if (context == nullptr) return E_NOINTERFACE;
     hr = ObtainIntrinsics(*context);
     if (FAILED(hr)) ReleaseIntrinsics();
     context->Release();

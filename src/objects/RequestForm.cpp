@@ -62,6 +62,11 @@ BSTR RequestForm::GetNameByIndex(int32_t index) const {
   return StringBufferUtf16::ToUtf16(name);
 }
 
+const DataBuffer* RequestForm::NameBytes(int32_t index) const {
+  const Field* field = FieldAt(index);
+  return field != nullptr ? &field->name : nullptr;
+}
+
 void RequestForm::GetValue(BSTR name, VARIANT* out) const {
   // A name the ANSI code page cannot hold exactly matches no field: its
   // lossy form could equal another field's name (an empty one, even).

@@ -42,6 +42,10 @@ class RequestForm {
   void GetValueByIndex(int32_t index, VARIANT* out) const;
   // The name of field `index` as text; empty (never null) out of range.
   BSTR GetNameByIndex(int32_t index) const;
+  // The bytes of field `index`'s name as the body gave them, before any
+  // code page (bytes the ANSI code page does not decode are missing from
+  // GetNameByIndex's text); null out of range. Good while the form lives.
+  const DataBuffer* NameBytes(int32_t index) const;
   // The value of the first field named exactly `name`, or "NO DATA".
   void GetValue(BSTR name, VARIANT* out) const;
   // The whole body; VT_NULL when empty.

@@ -102,6 +102,11 @@ TEST_F(MbRequestComTest, StartRefusesNullAndAnObjectThatIsNoContext) {
   page_.FailContextQuery(E_NOINTERFACE);
   EXPECT_HR(E_NOINTERFACE, request_->OnStartPage(static_cast<IScriptingContext*>(&page_)));
   EXPECT_TRUE(page_.AllReleased());
+  PlatformPage broken;
+  broken.AnswerContextQueryWithNull();
+  EXPECT_HR(E_NOINTERFACE, request_->OnStartPage(static_cast<IScriptingContext*>(&broken)))
+      << "a query that succeeds with a null pointer is no context";
+  EXPECT_TRUE(broken.AllReleased());
 }
 
 TEST_F(MbRequestComTest, DestroyingWithoutOnEndPageReleasesTheObjects) {

@@ -320,6 +320,20 @@ TEST(ClsMbRequestTest, StartRefusesNullAndAnUnknownWithoutAContext) {
   EXPECT_TRUE(page.AllReleased());
 }
 
+// A query that answers S_OK with a null pointer was dereferenced: it is no
+// context, and the request, started on a good page before, keeps nothing.
+TEST(ClsMbRequestTest, AContextQueryThatSucceedsWithNullIsNoContext) {
+  ReadBody read("a=1");
+  Page broken;
+  broken.AnswerContextQueryWithNull();
+  EXPECT_EQ(read.request.OnStartPage(&broken), E_NOINTERFACE);
+  EXPECT_EQ(broken.journal.Events(), (Events{"query context"}));
+  EXPECT_TRUE(broken.AllReleased());
+  EXPECT_TRUE(read.page.AllReleased());
+  read.request.BinaryRead();
+  EXPECT_EQ(read.request.GetNumParams(), 1) << "no Request to read from, the fields stay";
+}
+
 TEST(ClsMbRequestTest, BinaryReadAsksForTheTotalOnceAndReadsItInOneCall) {
   ReadBody read("a=1&b=2");
   EXPECT_EQ(read.page.journal.From("TotalBytes"), (Events{"TotalBytes", "BinaryRead 7"}));

@@ -45,6 +45,16 @@ class AspJournal {
   std::vector<std::string> events_;
 };
 
+// Told after every Release of the objects it watches (CountedDispatch::
+// WatchReleases); it may destroy them, the object released included.
+class ReleaseWatcher {
+ public:
+  virtual void AfterRelease() = 0;
+
+ protected:
+  ~ReleaseWatcher() = default;
+};
+
 // A dispatch object that counts references and journals each Release.
 template <class Interface>
 class CountedDispatch : public Interface {
@@ -70,8 +80,13 @@ class CountedDispatch : public Interface {
   ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
   ULONG STDMETHODCALLTYPE Release() override {
     journal_.Add(std::string("release ") + name_);
-    return --references_;
+    const ULONG remaining = --references_;
+    // Nothing of this object is touched after the watcher, which may have
+    // destroyed it.
+    if (watcher_ != nullptr) watcher_->AfterRelease();
+    return remaining;
   }
+  void WatchReleases(ReleaseWatcher* watcher) { watcher_ = watcher; }
   HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override {
     *count = 0;
     return S_OK;
@@ -97,6 +112,7 @@ class CountedDispatch : public Interface {
   const char* name_;
   AspJournal& journal_;
   ULONG references_ = 1;  // the test's own
+  ReleaseWatcher* watcher_ = nullptr;
 };
 
 // The Request part that every host's Request interface shares.
@@ -184,6 +200,9 @@ class AspPageDouble : public AspJournalHolder, public CountedDispatch<typename A
 
   // The query for the scripting context answers `failure`.
   void FailContextQuery(HRESULT failure) { queryFailure_ = failure; }
+  // The query for the scripting context answers S_OK with a null pointer,
+  // as a broken host may.
+  void AnswerContextQueryWithNull() { nullContext_ = true; }
   // The getter of intrinsic `name` ("Request", ..., "Application") fails.
   void FailGetter(const std::string& name, HRESULT failure) {
     failingGetter_ = name;
@@ -191,15 +210,27 @@ class AspPageDouble : public AspJournalHolder, public CountedDispatch<typename A
   }
 
   // Every object of the page holds only the test's own reference.
-  bool AllReleased() const {
-    return this->References() == 1 && request.References() == 1 && response.References() == 1 &&
-           server.References() == 1 && session.References() == 1 && application.References() == 1;
+  bool AllReleased() const { return this->References() == 1 && ObjectsReleased(); }
+  // The five intrinsic objects hold only the test's own reference.
+  bool ObjectsReleased() const {
+    return request.References() == 1 && response.References() == 1 && server.References() == 1 &&
+           session.References() == 1 && application.References() == 1;
+  }
+  // Every object of the page, the context included, tells `watcher` after
+  // each of its releases.
+  void WatchReleases(ReleaseWatcher* watcher) {
+    CountedDispatch<typename Asp::Context>::WatchReleases(watcher);
+    request.WatchReleases(watcher);
+    response.WatchReleases(watcher);
+    server.WatchReleases(watcher);
+    session.WatchReleases(watcher);
+    application.WatchReleases(watcher);
   }
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
     if (IsEqualIID(iid, Asp::ContextIid())) {
       journal.Add("query context");
-      if (FAILED(queryFailure_)) {
+      if (FAILED(queryFailure_) || nullContext_) {
         *out = nullptr;
         return queryFailure_;
       }
@@ -242,6 +273,7 @@ class AspPageDouble : public AspJournalHolder, public CountedDispatch<typename A
   }
 
   HRESULT queryFailure_ = S_OK;
+  bool nullContext_ = false;
   std::string failingGetter_;
   HRESULT getterFailure_ = S_OK;
 };

@@ -9,8 +9,9 @@
 //
 // The body reaches MbRequest's behaviour (ClsMbRequest) through the ASP host
 // seam: a page context whose Request serves the bytes read from stdin. Names
-// come from GetNameByIndex (text in the ANSI code page, QUORVEL_ACP) and go
-// back to bytes in that code page; values are GetValueByIndex's bytes.
+// and values are shown as the bytes the body gave (RequestForm::NameBytes,
+// GetValueByIndex), escaped alike: a name with bytes that the ANSI code page
+// does not decode, which GetNameByIndex's text lacks, is still shown whole.
 // Exit status 0, or 2 for a usage error.
 #include <algorithm>
 #include <cstdint>
@@ -20,8 +21,7 @@
 #include <string>
 
 #include "ToolOptions.h"
-#include "charset/StringBufferUtf16.h"
-#include "core/StringBuffer.h"
+#include "core/DataBuffer.h"
 #include "objects/AspHost.h"
 #include "objects/ClsMbRequest.h"
 
@@ -109,10 +109,8 @@ std::string ReadAll(FILE* in) {
 }
 
 std::string NameBytes(const RequestForm& form, int32_t index) {
-  BSTR text = form.GetNameByIndex(index);
-  const std::unique_ptr<StringBuffer> ansi(StringBufferUtf16::NewFromUtf16(text));
-  SysFreeString(text);
-  return std::string(ansi->GetText(), ansi->Length());
+  const DataBuffer* name = form.NameBytes(index);
+  return std::string(reinterpret_cast<const char*>(name->Data()), name->Size());
 }
 
 std::string ValueBytes(const RequestForm& form, int32_t index) {

@@ -38,18 +38,20 @@ std::string AnsiBytes(BSTR text) {
   return bytes;
 }
 
-// The page double, living on the heap for as long as it is referenced, with
-// the one scriptable property Body.
-class ScriptPage : public comtest::PlatformPage {
+// The page double on the heap, with the one scriptable property Body. The
+// page and the objects it hands out (Request, Response, ...) are members of
+// one block, which lives while any of them is referenced: a component may
+// hold the Request after the script has let the page go (VBScript's
+// `Set page = Nothing`, or JScript's collector, first), and releases it
+// later. The page's own reference to each object is not counted.
+class ScriptPage : public comtest::PlatformPage, private qvtest::ReleaseWatcher {
  public:
-  ScriptPage() { ++g_locks; }
+  ScriptPage() {
+    ++g_locks;
+    WatchReleases(this);
+  }
   ~ScriptPage() override { --g_locks; }
 
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG remaining = comtest::PlatformPage::Release();
-    if (remaining == 0) delete this;
-    return remaining;
-  }
   HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) override {
     if (count != 1 || lstrcmpiW(names[0], L"Body") != 0) return DISP_E_UNKNOWNNAME;
     ids[0] = kBody;
@@ -66,6 +68,11 @@ class ScriptPage : public comtest::PlatformPage {
     request.SetBody(AnsiBytes(text.bstrVal));
     VariantClear(&text);
     return S_OK;
+  }
+
+ private:
+  void AfterRelease() override {
+    if (References() == 0 && ObjectsReleased()) delete this;
   }
 };
 
