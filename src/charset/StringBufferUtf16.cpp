@@ -1,5 +1,7 @@
 #include "charset/StringBufferUtf16.h"
 
+#include <memory>
+
 #include "charset/AsciiRun.h"
 #include "charset/CodePages.h"
 #include "charset/EncodingConvert.h"
@@ -24,14 +26,6 @@ void ToAnsi(BSTR text, DataBuffer& out) {
                                 SysStringByteLen(text), out);
 }
 
-// A buffer holding the converted bytes, with the spare room behind them.
-StringBuffer* NewHolding(const DataBuffer& ansi) {
-  auto* buffer = new StringBuffer();
-  buffer->Reallocate(QvCheckedSize(ansi.Size() + kSpareBytes));
-  buffer->AppendBytes(ansi.Data(), static_cast<int32_t>(ansi.Size()));
-  return buffer;
-}
-
 // The code pages that Windows reports as ANSI code pages: in each, U+0000
 // to U+007F are the bytes 00 to 7F in both directions.
 bool KeepsAscii(uint32_t codePage) {
@@ -41,8 +35,8 @@ bool KeepsAscii(uint32_t codePage) {
 
 // Text of ASCII characters alone, narrowed unit for unit: what the engine
 // makes of it in those code pages, without its per-call work (most text
-// that scripts pass is ASCII). False, with the buffer as it was, for any
-// other text or code page.
+// that scripts pass is ASCII). False, with the content as it was (the block
+// may have grown), for any other text or code page.
 bool AppendAscii(BSTR text, StringBuffer& buffer) {
   const uint32_t bytes = SysStringByteLen(text);
   // The system's answer is every one of those code pages as it is, so
@@ -58,29 +52,38 @@ bool AppendAscii(BSTR text, StringBuffer& buffer) {
   return true;
 }
 
+// A new buffer holding the text in the ANSI code page, in a block of its
+// length + kSpareBytes: ASCII text narrowed at once (AppendAscii is exact),
+// other text converted by `convert`, which appends to a DataBuffer and may
+// refuse (null then).
+template <class Convert>
+StringBuffer* NewConverted(BSTR text, Convert convert) {
+  if (SysStringByteLen(text) == 0) return new StringBuffer(static_cast<const char*>(nullptr));
+  // One unit is one byte in the ASCII case; otherwise this block is replaced.
+  auto buffer = std::make_unique<StringBuffer>(
+      StringBuffer::Block{static_cast<uint32_t>(QvCheckedSize(uint64_t{SysStringLen(text)} + kSpareBytes))});
+  if (AppendAscii(text, *buffer)) return buffer.release();
+  DataBuffer ansi;
+  if (!convert(ansi)) return nullptr;
+  buffer->Reallocate(QvCheckedSize(ansi.Size() + kSpareBytes));
+  buffer->AppendBytes(ansi.Data(), static_cast<int32_t>(ansi.Size()));
+  return buffer.release();
+}
+
 }  // namespace
 
 StringBuffer* StringBufferUtf16::NewFromUtf16(BSTR text) {
-  if (SysStringByteLen(text) == 0) return new StringBuffer(static_cast<const char*>(nullptr));
-  // One unit is one byte in the ASCII case; otherwise this block is replaced.
-  auto* buffer = new StringBuffer(
-      StringBuffer::Block{static_cast<uint32_t>(QvCheckedSize(uint64_t{SysStringLen(text)} + kSpareBytes))});
-  if (AppendAscii(text, *buffer)) return buffer;
-  DataBuffer ansi;
-  ToAnsi(text, ansi);
-  buffer->Reallocate(QvCheckedSize(ansi.Size() + kSpareBytes));
-  buffer->AppendBytes(ansi.Data(), static_cast<int32_t>(ansi.Size()));
-  return buffer;
+  return NewConverted(text, [text](DataBuffer& ansi) {
+    ToAnsi(text, ansi);
+    return true;
+  });
 }
 
 StringBuffer* StringBufferUtf16::NewExactFromUtf16(BSTR text) {
-  if (SysStringByteLen(text) == 0) return new StringBuffer(static_cast<const char*>(nullptr));
-  DataBuffer ansi;
-  if (!ConvertTextExactly(kUtf16, EncodingConvert::AnsiCodePage(), reinterpret_cast<const uint8_t*>(text),
-                          SysStringByteLen(text), ansi)) {
-    return nullptr;
-  }
-  return NewHolding(ansi);
+  return NewConverted(text, [text](DataBuffer& ansi) {
+    return ConvertTextExactly(kUtf16, EncodingConvert::AnsiCodePage(), reinterpret_cast<const uint8_t*>(text),
+                              SysStringByteLen(text), ansi);
+  });
 }
 
 void StringBufferUtf16::AppendUtf16(StringBuffer& buffer, BSTR text) {
