@@ -9,23 +9,25 @@ Function Value(data)
   Value = "[" & field.GetString & "]"
 End Function
 
-Set page = CreateObject("QuorvelTest.AspPage")
-page.Body = "a=1&b=2"
-Set req = CreateObject("QuorvelUtil.MbRequest")
-req.OnStartPage page
-Set page = Nothing
-req.BinaryRead
+' MbRequest started on a page that serves `body`, which is then dropped
+' before the body is read.
+Function ReadAfterDroppingThePage(body)
+  Set page = CreateObject("QuorvelTest.AspPage")
+  page.Body = body
+  Set req = CreateObject("QuorvelUtil.MbRequest")
+  req.OnStartPage page
+  Set page = Nothing
+  req.BinaryRead
+  Set ReadAfterDroppingThePage = req
+End Function
+
+Set req = ReadAfterDroppingThePage("a=1&b=2")
 WScript.Echo "read after the page went: " & req.GetNumParams & " fields, a=" & Value(req.GetValue("a"))
 req.OnEndPage
 WScript.Echo "OnEndPage released the objects"
 
 ' Without OnEndPage: MbRequest's own end releases them.
-Set page = CreateObject("QuorvelTest.AspPage")
-page.Body = "c=3"
-Set req = CreateObject("QuorvelUtil.MbRequest")
-req.OnStartPage page
-Set page = Nothing
-req.BinaryRead
+Set req = ReadAfterDroppingThePage("c=3")
 WScript.Echo "no OnEndPage: " & req.GetNumParams & " field, c=" & Value(req.GetValue("c"))
 Set req = Nothing
 WScript.Echo "MbRequest released them at its end"
@@ -33,14 +35,9 @@ WScript.Echo "MbRequest released them at its end"
 ' Many pages, each dropped first.
 total = 0
 For i = 1 To 200
-  Set page = CreateObject("QuorvelTest.AspPage")
-  page.Body = "n=" & i
-  Set req = CreateObject("QuorvelUtil.MbRequest")
-  req.OnStartPage page
-  Set page = Nothing
-  req.BinaryRead
-  total = total + CLng(Value(req.GetValue("n")) = "[" & i & "]")
+  Set req = ReadAfterDroppingThePage("n=" & i)
+  If Value(req.GetValue("n")) = "[" & i & "]" Then total = total + 1
   Set req = Nothing
 Next
-WScript.Echo "200 pages dropped first, values right: " & -total
+WScript.Echo "200 pages dropped first, values right: " & total
 WScript.Echo "END"
