@@ -36,7 +36,6 @@
 #include "charset/TableCodePages.h"
 #include "core/DataBuffer.h"
 #include "core/VectorLevel.h"
-#include "os/Os.h"
 
 namespace {
 
@@ -97,9 +96,7 @@ void Simdutf(benchmark::State& state, const Page& page, const simdutf::implement
 
 template <bool Decode>
 void Ours(benchmark::State& state, const Page& page, const VectorLevel* level) {
-  qv::os::Hooks& hooks = qv::os::TestHooks();
-  hooks.limitVectorLevel = true;
-  hooks.vectorLevel = static_cast<uint32_t>(*level);
+  VectorLevelTestHook() = {true, *level};
   const Bytes& in = Decode ? page.bytes : page.units;
   DataBuffer out;
   for (auto _ : state) {
@@ -108,7 +105,7 @@ void Ours(benchmark::State& state, const Page& page, const VectorLevel* level) {
     benchmark::DoNotOptimize(Decode ? DecodeTableCodePage(page.codePage, in.data(), length, out)
                                     : EncodeTableCodePage(page.codePage, in.data(), length, out));
   }
-  hooks.limitVectorLevel = false;
+  VectorLevelTestHook().active = false;
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * in.size()));
 }
 

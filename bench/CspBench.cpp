@@ -67,7 +67,7 @@ class Files {
   Files() : text_(ManyProviders()) {
     root_ = std::filesystem::temp_directory_path() / ("qv-csp-bench-" + std::to_string(::getpid()));
     std::filesystem::create_directories(root_);
-    qv::os::RegistryTestHooks().storePath = (root_ / "registry.db").string();
+    qv::os::TestHooks().registryStorePath = (root_ / "registry.db").string();
     std::ofstream(Definitions(), std::ios::binary) << text_;
     setenv("USER", "bench", 1);
   }

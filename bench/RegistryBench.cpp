@@ -40,7 +40,7 @@ class Files {
   Files() {
     root_ = std::filesystem::temp_directory_path() / ("qv-registry-bench-" + std::to_string(::getpid()));
     std::filesystem::create_directories(root_);
-    qv::os::RegistryTestHooks().storePath = (root_ / "registry.db").string();
+    qv::os::TestHooks().registryStorePath = (root_ / "registry.db").string();
   }
   ~Files() {
     qv::os::CloseRegistryStore();

@@ -27,7 +27,6 @@
 #include "core/StringBuffer.h"
 #include "core/DataBuffer.h"
 #include "core/VectorLevel.h"
-#include "os/Os.h"
 
 namespace {
 
@@ -63,11 +62,8 @@ std::unique_ptr<Route> MakeRoute(Script script, uint32_t from, uint32_t to) {
 // The kernels run at `level` while it lives (the test hook).
 class LevelScope {
  public:
-  explicit LevelScope(VectorLevel level) {
-    qv::os::TestHooks().limitVectorLevel = true;
-    qv::os::TestHooks().vectorLevel = static_cast<uint32_t>(level);
-  }
-  ~LevelScope() { qv::os::TestHooks().limitVectorLevel = false; }
+  explicit LevelScope(VectorLevel level) { VectorLevelTestHook() = {true, level}; }
+  ~LevelScope() { VectorLevelTestHook().active = false; }
   LevelScope(const LevelScope&) = delete;
   LevelScope& operator=(const LevelScope&) = delete;
 };

@@ -22,7 +22,6 @@
 #include "core/Memory.h"
 #include "core/StringBuffer.h"
 #include "core/VectorLevel.h"
-#include "os/Os.h"
 
 namespace {
 
@@ -88,15 +87,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::unique_ptr<char[]> input(new char[count]);
   if (count) std::memcpy(input.get(), data + 1, count);
   const auto* bytes = reinterpret_cast<const uint8_t*>(input.get());
-  qv::os::Hooks& hooks = qv::os::TestHooks();
-  hooks.limitVectorLevel = true;
+  VectorLevelLimit& limit = VectorLevelTestHook();
+  limit.active = true;
   for (uint32_t level = 0; level <= static_cast<uint32_t>(DetectedVectorLevel()); ++level) {
-    hooks.vectorLevel = level;
+    limit.level = static_cast<VectorLevel>(level);
     const auto at = static_cast<VectorLevel>(level);
     CompareEncoding(lineLength, bytes, count, at);
     CompareDecoding(input.get(), count, at);
     CompareRoundTrip(lineLength, bytes, count, at);
   }
-  hooks.limitVectorLevel = false;
+  limit.active = false;
   return 0;
 }

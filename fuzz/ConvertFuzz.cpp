@@ -37,7 +37,6 @@
 #include "charset/Utf8Reference.h"
 #include "core/DataBuffer.h"
 #include "core/VectorLevel.h"
-#include "os/Os.h"
 
 namespace {
 
@@ -114,13 +113,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   DataBuffer out;
   EncodingConvert().Convert(from, to, text.empty() ? nullptr : text.data(), static_cast<uint32_t>(text.size()),
                             out);
-  qv::os::Hooks& hooks = qv::os::TestHooks();
-  hooks.limitVectorLevel = true;
+  VectorLevelLimit& limit = VectorLevelTestHook();
+  limit.active = true;
   for (uint32_t level = 0; level <= static_cast<uint32_t>(DetectedVectorLevel()); ++level) {
-    hooks.vectorLevel = level;
+    limit.level = static_cast<VectorLevel>(level);
     CompareDecoding(from, text);
     CompareEncoding(to, text);
   }
-  hooks.limitVectorLevel = false;
+  limit.active = false;
   return 0;
 }

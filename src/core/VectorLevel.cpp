@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "os/Os.h"
-
 #if QV_X86_KERNELS
 #include <cpuid.h>
 #endif
@@ -60,9 +58,14 @@ const char* VectorLevelName(VectorLevel level) {
   return kNames[static_cast<uint32_t>(level)];
 }
 
+VectorLevelLimit& VectorLevelTestHook() {
+  static VectorLevelLimit limit;
+  return limit;
+}
+
 VectorLevel ActiveVectorLevel() {
   const VectorLevel detected = DetectedVectorLevel();
-  const qv::os::Hooks& hooks = qv::os::TestHooks();
-  if (!hooks.limitVectorLevel) return detected;
-  return static_cast<VectorLevel>(std::min(hooks.vectorLevel, static_cast<uint32_t>(detected)));
+  const VectorLevelLimit& limit = VectorLevelTestHook();
+  if (!limit.active) return detected;
+  return std::min(limit.level, detected);
 }

@@ -52,8 +52,18 @@ constexpr uint32_t kVectorLevels = 6;
 // AVX-512, XGETBV), found on the first call.
 VectorLevel DetectedVectorLevel();
 
+// The test hook of the level: when `active`, the kernels run at most at
+// `level`, so that lower levels are tested on a machine that has higher
+// ones; a level above what the CPU has is never taken. Tests change it
+// through their hooks scope (tests/support/HooksScope.h).
+struct VectorLevelLimit {
+  bool active = false;
+  VectorLevel level = VectorLevel::kScalar;
+};
+VectorLevelLimit& VectorLevelTestHook();
+
 // The level the kernels take now: the detected one, lowered by the test
-// hook (os::Hooks::limitVectorLevel) when that is set.
+// hook when that is active.
 VectorLevel ActiveVectorLevel();
 
 // "scalar", "sse2", "ssse3", "sse41", "avx2" or "avx512": letters and digits

@@ -6,8 +6,9 @@
 // automation/Automation.h in the Windows build, where BSTR, VARIANT and
 // SAFEARRAY are OLE Automation's own.
 //
-// Test hooks (TestHooks()) let a test replace the answers that differ between
-// machines, so that every path can be exercised natively as well.
+// Test hooks (TestHooks(), the one table for the whole seam) let a test
+// replace the answers that differ between machines, so that every path can
+// be exercised natively as well.
 #pragma once
 
 #include <cstddef>
@@ -160,6 +161,11 @@ void SleepMs(uint32_t milliseconds);
 bool CurrentDirectory(bool eightBit, NativeName& out);
 bool TempDirectory(bool eightBit, NativeName& out);
 
+// The seam's one table of test hooks: every answer a test may replace, for
+// files, the registry and the crypto providers alike. Tests change it
+// through a scope that puts it back (tests/support/HooksScope.h); the
+// backends only read it, and the failures it forces come from one place
+// (ForcedFailure below).
 struct Hooks {
   // When set, QueryVersion answers with `version` instead of asking.
   bool overrideVersion = false;
@@ -167,8 +173,9 @@ struct Hooks {
   // When set, AnsiCodePage answers `ansiCodePage` instead of asking.
   bool overrideAnsiCodePage = false;
   uint32_t ansiCodePage = 1252;
-  // How often an open that met a sharing violation is tried again, and the
-  // pause before each new try.
+
+  // Files. How often an open that met a sharing violation is tried again,
+  // and the pause before each new try.
   uint32_t openRetries = 3;
   uint32_t openRetryDelayMs = 50;
   // Each count makes that many of the next calls fail as the system would,
@@ -181,19 +188,58 @@ struct Hooks {
   // shrank after its size was taken.
   bool limitReads = false;
   uint32_t readLimit = 0;
-  // When set, the vector kernels run at most at `vectorLevel` (a VectorLevel
-  // of core/VectorLevel.h): lower levels are tested on a machine that has
-  // higher ones. A level above what the CPU has is never taken.
-  bool limitVectorLevel = false;
-  uint32_t vectorLevel = 0;
+
+  // The registry (os/Registry.h). POSIX: the store file to use instead of
+  // the configured ones, for both roots (as when QUORVEL_REGISTRY is
+  // unset)...
+  std::string registryStorePath;
+  // ... or, when this is set too, for HKEY_LOCAL_MACHINE only, this one
+  // being the user's own store (as when QUORVEL_REGISTRY is set).
+  std::string registryUserStorePath;
+  // POSIX: keys of this name (any case, at any level) refuse every open and
+  // create with kErrorAccessDenied, as a key with an empty DACL does.
+  std::string deniedKeyName;
+  // Called before a query copies a value's data into a caller's buffer
+  // (after any size query), so that a test can change the value in between.
+  void (*beforeValueRead)(void* context) = nullptr;
+  void* beforeValueReadContext = nullptr;
+
+  // The crypto providers (os/CryptoProviders.h), POSIX. When set, the
+  // provider definitions are read from the file `providerDefinitions` names
+  // (as from QUORVEL_CSP_DEFINITIONS), or are the built-in ones when it is
+  // empty, whatever the environment says.
+  bool overrideProviderDefinitions = false;
+  std::string providerDefinitions;
+  // When set, the user whose name the default key container takes, instead
+  // of $USER.
+  bool overrideUserName = false;
+  std::string userName;
 };
 Hooks& TestHooks();
 
-// For the backends: uses up one of a hook's forced failures, if any is left.
-inline bool TakeForcedFailure(uint32_t& count) {
-  if (count == 0) return false;
-  --count;
+// For the backends: the failures the hooks force, decided here for both.
+// A file call asks before it calls the system; when a failure of its kind is
+// due, one is used up, `error` holds it, the thread's last error is its
+// system code as after a real failure, and the call fails at once.
+enum class FileCall { kOpen, kRead, kWrite };
+inline bool ForcedFailure(FileCall call, FileError& error) {
+  Hooks& hooks = TestHooks();
+  uint32_t& due = call == FileCall::kOpen   ? hooks.forcedSharingViolations
+                  : call == FileCall::kRead ? hooks.forcedReadFaults
+                                            : hooks.forcedWriteFaults;
+  if (due == 0) return false;
+  --due;
+  const uint32_t code = call == FileCall::kOpen   ? kErrorSharingViolation
+                        : call == FileCall::kRead ? kErrorReadFault
+                                                  : kErrorDiskFull;
+  error = FileErrorFor(code);
+  SetLastError(error.systemCode);
   return true;
+}
+// For the backends: how many of `count` bytes a read may deliver.
+inline uint32_t ReadableCount(uint32_t count) {
+  const Hooks& hooks = TestHooks();
+  return hooks.limitReads && count > hooks.readLimit ? hooks.readLimit : count;
 }
 
 }  // namespace qv::os

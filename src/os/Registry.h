@@ -158,24 +158,6 @@ std::string RegistryStorePath(RegistryRoot root = RegistryRoot::kLocalMachine);
 // nothing.
 void CloseRegistryStore();
 
-// Test hooks of the registry seam.
-struct RegistryHooks {
-  // POSIX: the store file to use instead of the configured ones, for both
-  // roots (as when QUORVEL_REGISTRY is unset)...
-  std::string storePath;
-  // ... or, when this is set too, for HKEY_LOCAL_MACHINE only, this one
-  // being the user's own store (as when QUORVEL_REGISTRY is set).
-  std::string userStorePath;
-  // POSIX: keys of this name (any case, at any level) refuse every open and
-  // create with kErrorAccessDenied, as a key with an empty DACL does.
-  std::string deniedKeyName;
-  // Called before a query copies a value's data into a caller's buffer
-  // (after any size query), so that a test can change the value in between.
-  void (*beforeValueRead)(void* context) = nullptr;
-  void* beforeValueReadContext = nullptr;
-};
-RegistryHooks& RegistryTestHooks();
-
 // ScopedRegistryKey: owns an open key and closes it when the scope ends.
 struct RegistryKeyTraits {
   using Handle = RegistryKey;

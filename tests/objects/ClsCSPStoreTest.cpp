@@ -24,7 +24,7 @@ using namespace qvtest;
 // Makes the store in use a new one on the tmpfs, with nothing in it yet
 // but what the store makes when it is first opened.
 void StoreOn(const PrivateTmpfs& tmpfs) {
-  qv::os::RegistryTestHooks().storePath = tmpfs.Name("registry.db");
+  qv::os::TestHooks().registryStorePath = tmpfs.Name("registry.db");
   qv::os::ScopedRegistryKey software;
   ASSERT_EQ(qv::os::OpenRegistryKey(RegistryScope::LocalMachine(), "Software", qv::os::kKeyRead, *software.Receive()),
             0u);
@@ -46,7 +46,7 @@ const StoreCase kCases[] = {
        qv::os::CloseRegistryStore();
      }},
     {"a store that refuses the containers' key", false,
-     [](const PrivateTmpfs&) { qv::os::RegistryTestHooks().deniedKeyName = "Crypto"; }},
+     [](const PrivateTmpfs&) { qv::os::TestHooks().deniedKeyName = "Crypto"; }},
     {"a full disk", true,
      [](const PrivateTmpfs& tmpfs) {
        StoreOn(tmpfs);

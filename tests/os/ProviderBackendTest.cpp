@@ -22,6 +22,7 @@
 #include "os/Registry.h"
 #include "os/posix/ProviderDefinitions.h"
 #include "support/CryptoTestSupport.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -176,6 +177,26 @@ TEST_F(ProviderBackendTest, AFileThatCannotBeUsedDefinesNoProviderAndSaysSoOnceP
   dir.Write("limit.txt", DefinitionsOfSize(qv::os::posix::kMaxDefinitionsFileSize));
   sandbox_.Use(dir.Name("limit.txt"));
   EXPECT_TRUE(AcquireBase()) << "a file of exactly 1 MiB is read";
+}
+
+// Outside the tests' hooks the environment configures the backend: the
+// definitions file that QUORVEL_CSP_DEFINITIONS names, and the user ($USER)
+// whose name the default container takes.
+TEST(ProviderEnvironmentTest, TheEnvironmentNamesTheDefinitionsAndTheUser) {
+  qvtest::ExpectInFreshProcess([] {
+    qvtest::RegistryScope registry;
+    registry.Dir().Write("providers.txt", "provider 1 From The Environment\n");
+    setenv("QUORVEL_CSP_DEFINITIONS", registry.Dir().Name("providers.txt").c_str(), 1);
+    setenv("USER", "Zed", 1);
+    qv::os::ProviderHandle handle = 0;
+    if (AcquireBase()) return false;  // the file replaces the built-in providers
+    if (!qv::os::AcquireProviderContext(handle, nullptr, "From The Environment", 1, qv::os::kNewKeyset)) return false;
+    uint8_t name[64] = {};
+    uint32_t length = sizeof name;
+    const bool read = qv::os::GetProviderParameter(handle, qv::os::kParamContainer, name, length, 0);
+    qv::os::ReleaseProviderContext(handle);
+    return read && std::string(reinterpret_cast<const char*>(name)) == "Zed";
+  });
 }
 
 // The definitions are read once per version of the file: a change of its

@@ -246,11 +246,11 @@ TEST_F(QV_RegistryTest, AValueThatChangesSizeBeforeTheRead) {
     SCOPED_TRACE(c.what);
     ASSERT_EQ(scope_.Plant(scope_.Path("Product"), "v", os::kRegSz, Terminated("small")), 0u);
     Change change{&scope_, c.steps};
-    os::RegistryTestHooks().beforeValueRead = ChangeValue;
-    os::RegistryTestHooks().beforeValueReadContext = &change;
+    scope_.Hooks()->beforeValueRead = ChangeValue;
+    scope_.Hooks()->beforeValueReadContext = &change;
     RecordingLog log;
     const Read read = ReadApp(Company(), "Product", "v", &log);
-    os::RegistryTestHooks().beforeValueRead = nullptr;
+    scope_.Hooks()->beforeValueRead = nullptr;
     EXPECT_EQ(read.found, c.found);
     EXPECT_EQ(read.text, c.text);
     EXPECT_EQ(log.Lines(), c.records);

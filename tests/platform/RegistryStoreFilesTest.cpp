@@ -300,8 +300,8 @@ TEST_F(RegistryStoreFilesTest, AMachineStoreOthersCannotWriteIsReadByThem) {
   fs::create_directories(machineDir);
   ::chmod(machineDir.c_str(), 0755);
   const std::string machine = machineDir + "/registry.db";
-  os::RegistryTestHooks().storePath = machine;
-  os::RegistryTestHooks().userStorePath = scope_.Dir().Name("root-state/registry.db");
+  scope_.Hooks()->registryStorePath = machine;
+  scope_.Hooks()->registryUserStorePath = scope_.Dir().Name("root-state/registry.db");
   ASSERT_TRUE(WriteSetting("Co", "shared", "for everyone"));
   os::CloseRegistryStore();
   ::chmod(machine.c_str(), 0644);
@@ -338,8 +338,8 @@ TEST_F(RegistryStoreFilesTest, FullAndReadOnlyDisksKeepEveryRead) {
     const qvtest::PrivateTmpfs volume(3 << 20);
     if (!volume.Mounted()) GTEST_SKIP() << volume.Why();
     const std::string store = volume.Name(separateMachine ? "machine.db" : "registry.db");
-    os::RegistryTestHooks().storePath = store;
-    os::RegistryTestHooks().userStorePath = separateMachine ? scope_.Dir().Name("user-state/registry.db") : "";
+    scope_.Hooks()->registryStorePath = store;
+    scope_.Hooks()->registryUserStorePath = separateMachine ? scope_.Dir().Name("user-state/registry.db") : "";
     for (int i = 0; i < 20; ++i) ASSERT_TRUE(WriteSetting("Co", "v" + std::to_string(i), "value " + std::to_string(i)));
     os::CloseRegistryStore();
     volume.Fill();
@@ -385,7 +385,7 @@ TEST_F(RegistryStoreFilesTest, PathsThatAreNotAStoreAreRefused) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     os::CloseRegistryStore();
-    os::RegistryTestHooks().storePath = c.path;
+    scope_.Hooks()->registryStorePath = c.path;
     testing::internal::CaptureStderr();
     std::string value;
     EXPECT_FALSE(ReadSetting("Co", "v", value));
@@ -407,7 +407,7 @@ TEST_F(RegistryStoreFilesTest, ARelativeMachineStoreIsRefused) {
   qvtest::ExpectInFreshProcess([&] {
     setenv("QUORVEL_REGISTRY", "relative.db", 1);
     setenv("XDG_STATE_HOME", state.c_str(), 1);
-    os::RegistryTestHooks().storePath.clear();
+    scope_.Hooks()->registryStorePath.clear();
     if (::chdir(work.c_str()) != 0) return false;
     testing::internal::CaptureStderr();
     const bool machineWritten = WriteSetting("Co", "v", "x");
@@ -426,7 +426,7 @@ TEST_F(RegistryStoreFilesTest, AnEmptyFileMadeAStoreGetsPrivateModes) {
   ::chmod(target.c_str(), 0644);
   const std::string link = scope_.Dir().Name("link.db");
   fs::create_symlink(target, link);
-  os::RegistryTestHooks().storePath = link;
+  scope_.Hooks()->registryStorePath = link;
   std::string value;
   EXPECT_FALSE(ReadSetting("Co", "v", value));
   EXPECT_GT(fs::file_size(target), 0u);
@@ -477,7 +477,7 @@ TEST_F(RegistryStoreFilesTest, CorruptStoresAreRefusedAndNeverWritten) {
     SCOPED_TRACE(c.what);
     const std::string store = scope_.Dir().Name("corrupt" + std::to_string(n++) + ".db");
     os::CloseRegistryStore();
-    os::RegistryTestHooks().storePath = store;
+    scope_.Hooks()->registryStorePath = store;
     for (int i = 0; i < 8; ++i) ASSERT_TRUE(WriteSetting("Co", "v" + std::to_string(i), std::string(3000, 'a' + i)));
     for (int i = 0; i < 40; ++i) ASSERT_TRUE(WriteSetting("Co" + std::to_string(i), "v", std::string(500, 'k')));
     os::CloseRegistryStore();
@@ -530,7 +530,7 @@ TEST_F(RegistryStoreFilesTest, CorruptStoresAreRefusedAndNeverWritten) {
 // machine's keys stay where they are. Done once.
 TEST_F(RegistryStoreFilesTest, TheUsersKeysMoveOutOfASingleStoreOnce) {
   const std::string single = scope_.Dir().Name("single.db");
-  os::RegistryTestHooks().storePath = single;
+  scope_.Hooks()->registryStorePath = single;
   ASSERT_EQ(SetValue(os::RegistryRoot::kCurrentUser, "Software\\Co\\App", "first", "1"), 0u);
   ASSERT_EQ(SetValue(os::RegistryRoot::kCurrentUser, "Software\\Co\\App", "second", "2"), 0u);
   ASSERT_EQ(SetValue(os::RegistryRoot::kCurrentUser, "Software\\Co\\App\\Deep\\Er", "deep", "3"), 0u);
@@ -539,7 +539,7 @@ TEST_F(RegistryStoreFilesTest, TheUsersKeysMoveOutOfASingleStoreOnce) {
   ASSERT_TRUE(WriteSetting("Machine", "kept", "6"));
   os::CloseRegistryStore();
 
-  os::RegistryTestHooks().userStorePath = scope_.Dir().Name("user/registry.db");
+  scope_.Hooks()->registryUserStorePath = scope_.Dir().Name("user/registry.db");
   uint32_t ended = 0;
   EXPECT_EQ(ListValues(os::RegistryRoot::kCurrentUser, "Software\\Co\\App", ended),
             (std::vector<std::string>{"first=1", "second=2"}));
@@ -574,12 +574,12 @@ TEST_F(RegistryStoreFilesTest, TheUsersKeysMoveOutOfASingleStoreOnce) {
     sqlite3_finalize(statement);
     sqlite3_close_v2(db);
   }
-  os::RegistryTestHooks().userStorePath.clear();
+  scope_.Hooks()->registryUserStorePath.clear();
   EXPECT_EQ(GetValue(os::RegistryRoot::kCurrentUser, "Software\\Co\\App", "first", text), os::kErrorFileNotFound);
   EXPECT_EQ(GetValue(os::RegistryRoot::kCurrentUser, "Software", "top", text), os::kErrorFileNotFound);
   ASSERT_EQ(SetValue(os::RegistryRoot::kCurrentUser, "Software\\Co\\App", "stray", "8"), 0u);
   os::CloseRegistryStore();
-  os::RegistryTestHooks().userStorePath = scope_.Dir().Name("user/registry.db");
+  scope_.Hooks()->registryUserStorePath = scope_.Dir().Name("user/registry.db");
   EXPECT_EQ(ListValues(os::RegistryRoot::kCurrentUser, "Software\\Co\\App", ended),
             (std::vector<std::string>{"first=1", "second=2", "third=7"}));
 }

@@ -45,6 +45,8 @@ inline std::string PlatformUserName() {
   DWORD size = sizeof name;
   return GetUserNameA(name, &size) ? std::string(name) : std::string();
 #else
+  const qv::os::Hooks& hooks = qv::os::TestHooks();
+  if (hooks.overrideUserName) return hooks.userName;
   const char* user = std::getenv("USER");
   return user != nullptr ? user : "";
 #endif
@@ -76,33 +78,17 @@ inline void EnsureDefaultContainer() {
 }
 
 #ifndef _WIN32
-// Sets (or, with no value, unsets) an environment variable for a scope.
-class EnvironmentScope {
- public:
-  EnvironmentScope(const char* name, std::optional<std::string> value) : name_(name) {
-    if (const char* old = std::getenv(name)) saved_ = old;
-    Apply(value);
-  }
-  ~EnvironmentScope() { Apply(saved_); }
-  EnvironmentScope(const EnvironmentScope&) = delete;
-  EnvironmentScope& operator=(const EnvironmentScope&) = delete;
-
- private:
-  void Apply(const std::optional<std::string>& value) {
-    if (value) setenv(name_.c_str(), value->c_str(), 1);
-    else unsetenv(name_.c_str());
-  }
-  std::string name_;
-  std::optional<std::string> saved_;
-};
-
 // The POSIX backend of one test: a registry store of its own, a fixed user,
-// and the built-in providers unless Define() names others.
+// and the built-in providers unless Define() names others, all through the
+// scope's hooks.
 class ProviderSandbox {
  public:
-  explicit ProviderSandbox(const char* user = "Alice")
-      : user_("USER", std::string(user)),
-        definitions_("QUORVEL_CSP_DEFINITIONS", std::nullopt) {}
+  explicit ProviderSandbox(const char* user = "Alice") {
+    registry_.Hooks()->overrideUserName = true;
+    registry_.Hooks()->userName = user;
+    registry_.Hooks()->overrideProviderDefinitions = true;
+    registry_.Hooks()->providerDefinitions.clear();
+  }
 
   // Points the backend at a definitions file with this text.
   void Define(const std::string& text) {
@@ -111,15 +97,13 @@ class ProviderSandbox {
     Use(dir_.Name(leaf));
   }
   // Points the backend at whatever `path` names.
-  void Use(const std::string& path) { setenv("QUORVEL_CSP_DEFINITIONS", path.c_str(), 1); }
+  void Use(const std::string& path) { registry_.Hooks()->providerDefinitions = path; }
   // A directory of the sandbox's own for files to point the backend at.
   const ScratchDir& Dir() const { return dir_; }
 
  private:
   ScratchDir dir_;
   RegistryScope registry_;
-  EnvironmentScope user_;
-  EnvironmentScope definitions_;
   int files_ = 0;
 };
 #endif

@@ -1,7 +1,9 @@
-// HooksScope: changes the platform seam's test hooks for the life of the
-// scope and puts every hook back as it was afterwards. The one way tests
-// change what the platform answers (the Windows version, the ANSI code
-// page, the retry delays, ...).
+// HooksScope: changes the test hooks for the life of the scope and puts
+// every hook back as it was afterwards: the platform seam's table
+// (qv::os::Hooks: the Windows version, the ANSI code page, the retry delays,
+// forced file faults, the registry store, the provider definitions, ...)
+// and core's vector level. The one way tests change what the platform
+// answers.
 #pragma once
 
 #include <cstdint>
@@ -18,9 +20,12 @@ struct AnsiCodePage {
 
 class HooksScope {
  public:
-  HooksScope() : saved_(qv::os::TestHooks()) {}
+  HooksScope() : saved_(qv::os::TestHooks()), savedLevel_(VectorLevelTestHook()) {}
   explicit HooksScope(AnsiCodePage codePage) : HooksScope() { SetAnsiCodePage(codePage.number); }
-  ~HooksScope() { qv::os::TestHooks() = saved_; }
+  ~HooksScope() {
+    qv::os::TestHooks() = saved_;
+    VectorLevelTestHook() = savedLevel_;
+  }
   HooksScope(const HooksScope&) = delete;
   HooksScope& operator=(const HooksScope&) = delete;
 
@@ -43,13 +48,11 @@ class HooksScope {
     qv::os::TestHooks().ansiCodePage = codePage;
   }
   // The vector kernels run at `level` (or the highest the CPU has, if lower).
-  void LimitVectorLevel(VectorLevel level) {
-    qv::os::TestHooks().limitVectorLevel = true;
-    qv::os::TestHooks().vectorLevel = static_cast<uint32_t>(level);
-  }
+  void LimitVectorLevel(VectorLevel level) { VectorLevelTestHook() = {true, level}; }
 
  private:
   qv::os::Hooks saved_;
+  VectorLevelLimit savedLevel_;
 };
 
 }  // namespace qvtest

@@ -2,7 +2,7 @@
 // helpers that look at it through the seam.
 //
 // POSIX: a new store file in a scratch directory (the seam's store-path
-// hook), closed and removed at the end. Windows (under Wine, whose registry
+// hook, through a HooksScope), closed and removed at the end. Windows (under Wine, whose registry
 // is real): a key of its own under HKEY_LOCAL_MACHINE\Software, named
 // after the process and a counter, deleted with everything below it at the
 // end. Either way Company() is a company name that no other test uses, so
@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "os/Registry.h"
+#include "support/HooksScope.h"
 #include "support/ScratchDir.h"
 
 #ifdef _WIN32
@@ -37,14 +38,14 @@ inline constexpr REGSAM kLibraryView = KEY_WOW64_32KEY;
 
 class RegistryScope {
  public:
-  RegistryScope() : saved_(qv::os::RegistryTestHooks()) {
+  RegistryScope() {
     static std::atomic<unsigned> made{0};
 #ifdef _WIN32
     const int pid = _getpid();
 #else
     const int pid = getpid();
     qv::os::CloseRegistryStore();
-    qv::os::RegistryTestHooks().storePath = StoreFile();
+    hooks_->registryStorePath = StoreFile();
 #endif
     company_ = "QvTest" + std::to_string(pid) + "_" + std::to_string(made++);
   }
@@ -53,7 +54,6 @@ class RegistryScope {
     for (const std::string& path : denied_) SetDacl(path, nullptr);
 #endif
     qv::os::DeleteRegistryTree(LocalMachine(), ("Software\\" + company_).c_str());
-    qv::os::RegistryTestHooks() = saved_;
     qv::os::CloseRegistryStore();
   }
   RegistryScope(const RegistryScope&) = delete;
@@ -82,12 +82,15 @@ class RegistryScope {
     denied_.push_back(path);
     SetDacl(path, &empty);
 #else
-    qv::os::RegistryTestHooks().deniedKeyName = path.substr(path.find_last_of('\\') + 1);
+    hooks_->deniedKeyName = path.substr(path.find_last_of('\\') + 1);
 #endif
   }
   // POSIX: the store file (whether or not it exists yet).
   std::string StoreFile() const { return dir_.Name("registry.db"); }
   const ScratchDir& Dir() const { return dir_; }
+  // The hooks the scope changes, put back when it ends; a test that needs
+  // more of them (another store file, a denied key) changes them here.
+  HooksScope& Hooks() { return hooks_; }
 
   bool KeyExists(const std::string& path) const {
     qv::os::ScopedRegistryKey key;
@@ -134,8 +137,9 @@ class RegistryScope {
   }
   std::vector<std::string> denied_;
 #endif
+  // First, so that it is put back last, once the store is closed.
+  HooksScope hooks_;
   ScratchDir dir_;
-  qv::os::RegistryHooks saved_;
   std::string company_;
 };
 

@@ -199,7 +199,7 @@ int AsUser(int argc, char** argv) {
 int main(int argc, char** argv) {
   if (argc >= 3 && std::strcmp(argv[1], "user") == 0) return AsUser(argc, argv);
   if (argc < 4) return 2;
-  qv::os::RegistryTestHooks().storePath = argv[2];
+  qv::os::TestHooks().registryStorePath = argv[2];
   const std::string mode = argv[1];
   if (mode == "load" && argc == 6) return Load(std::atoi(argv[3]), std::atoi(argv[4]), argv[5]);
   if (mode == "writer" && argc == 5) return Writer(argv[3], std::atol(argv[4]));

@@ -80,7 +80,8 @@ bool Fail(uint32_t code) {
 }
 
 std::string UserName() {
-  const char* user = std::getenv("USER");
+  const Hooks& hooks = TestHooks();
+  const char* user = hooks.overrideUserName ? hooks.userName.c_str() : std::getenv("USER");
   if (user != nullptr && *user != 0) return user;
   passwd entry{};
   passwd* found = nullptr;

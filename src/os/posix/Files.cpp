@@ -116,11 +116,7 @@ bool PathsHaveDriveLetters() { return false; }
 
 FileHandle OpenFile(const NativeName& name, Access access, Sharing sharing, Creation creation,
                     FileError& error) {
-  if (TakeForcedFailure(TestHooks().forcedSharingViolations)) {
-    error = FileErrorFor(kErrorSharingViolation);
-    errno = static_cast<int>(error.systemCode);
-    return kInvalidFile;
-  }
+  if (ForcedFailure(FileCall::kOpen, error)) return kInvalidFile;
   // A file made to be private (the temporary files) starts with owner-only
   // permissions; others get the umask's say.
   const mode_t mode = creation == Creation::kCreateNew ? 0600 : 0666;
@@ -159,12 +155,8 @@ bool FileSize(FileHandle file, uint64_t& size, FileError& error) {
 
 bool ReadFile(FileHandle file, void* into, uint32_t count, uint32_t& received, FileError& error) {
   received = 0;
-  if (TakeForcedFailure(TestHooks().forcedReadFaults)) {
-    error = FileErrorFor(kErrorReadFault);
-    errno = static_cast<int>(error.systemCode);
-    return false;
-  }
-  if (TestHooks().limitReads && count > TestHooks().readLimit) count = TestHooks().readLimit;
+  if (ForcedFailure(FileCall::kRead, error)) return false;
+  count = ReadableCount(count);
   auto* bytes = static_cast<char*>(into);
   // read() may deliver less than asked (signals, pipes, and at most about
   // 2 GiB per call on Linux), so it is called until the count or the end.
@@ -184,11 +176,7 @@ bool ReadFile(FileHandle file, void* into, uint32_t count, uint32_t& received, F
 bool WriteFile(FileHandle file, const void* bytes, uint32_t count, uint32_t& written,
                FileError& error) {
   written = 0;
-  if (TakeForcedFailure(TestHooks().forcedWriteFaults)) {
-    error = FileErrorFor(kErrorDiskFull);
-    errno = static_cast<int>(error.systemCode);
-    return false;
-  }
+  if (ForcedFailure(FileCall::kWrite, error)) return false;
   const auto* from = static_cast<const char*>(bytes);
   while (written < count) {
     const ssize_t put = ::write(static_cast<int>(file), from + written, count - written);

@@ -345,7 +345,11 @@ bool ParseProviderDefinitions(const std::string& text, ProviderSet& providers, s
 std::shared_ptr<const ProviderSet> CurrentProviderDefinitions() {
   static const std::shared_ptr<const ProviderSet> builtins(&BuiltinProviderDefinitions(),
                                                            [](const ProviderSet*) {});
+  const Hooks& hooks = TestHooks();
   const char* file = std::getenv("QUORVEL_CSP_DEFINITIONS");
+  if (hooks.overrideProviderDefinitions) {
+    file = hooks.providerDefinitions.empty() ? nullptr : hooks.providerDefinitions.c_str();
+  }
   if (file == nullptr) return builtins;
   DefinitionsCache& cache = DefinitionsCache::Instance();
   const std::lock_guard<std::mutex> hold(cache.lock);

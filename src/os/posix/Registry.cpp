@@ -224,7 +224,7 @@ uint32_t MissingBelow(Store& store, int64_t id, uint32_t notFound) {
 }
 
 bool IsDenied(const std::string& fold) {
-  const std::string& denied = RegistryTestHooks().deniedKeyName;
+  const std::string& denied = TestHooks().deniedKeyName;
   return !denied.empty() && fold == Fold(denied.c_str());
 }
 
@@ -320,7 +320,7 @@ uint32_t LookUpValue(Store& store, const KeyHandle& handle, const std::string& f
 }
 
 uint32_t ReadValue(Store& store, const KeyHandle& handle, const char* name, uint32_t* type, uint8_t* data, uint32_t* size) {
-  const RegistryHooks& hooks = RegistryTestHooks();
+  const Hooks& hooks = TestHooks();
   if (data != nullptr && hooks.beforeValueRead != nullptr) hooks.beforeValueRead(hooks.beforeValueReadContext);
   Store::ReadValue* value = nullptr;
   const uint32_t error = LookUpValue(store, handle, Fold(name), value);
@@ -601,11 +601,6 @@ std::string RegistryStorePath(RegistryRoot root) { return Store::For(root == Reg
 void CloseRegistryStore() {
   Store::Machine().Close();
   Store::User().Close();
-}
-
-RegistryHooks& RegistryTestHooks() {
-  static RegistryHooks hooks;
-  return hooks;
 }
 
 }  // namespace qv::os

@@ -125,17 +125,17 @@ const std::string& ConfiguredMachinePath() {
   return path;
 }
 
-// The test hooks name the machine store (`storePath`, then also the user's
-// own unless `userStorePath` names that).
+// The test hooks name the machine store (`registryStorePath`, then also the
+// user's own unless `registryUserStorePath` names that).
 const std::string& UserPath() {
-  const RegistryHooks& hooks = RegistryTestHooks();
-  if (!hooks.userStorePath.empty()) return hooks.userStorePath;
-  return hooks.storePath.empty() ? ConfiguredUserPath() : hooks.storePath;
+  const Hooks& hooks = TestHooks();
+  if (!hooks.registryUserStorePath.empty()) return hooks.registryUserStorePath;
+  return hooks.registryStorePath.empty() ? ConfiguredUserPath() : hooks.registryStorePath;
 }
 
 const std::string& MachinePath() {
-  const RegistryHooks& hooks = RegistryTestHooks();
-  return hooks.storePath.empty() ? ConfiguredMachinePath() : hooks.storePath;
+  const Hooks& hooks = TestHooks();
+  return hooks.registryStorePath.empty() ? ConfiguredMachinePath() : hooks.registryStorePath;
 }
 
 // Makes the directories above `path` that are missing, each 0700.

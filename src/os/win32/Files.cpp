@@ -19,13 +19,6 @@ FileError LastFileError() {
   return {code, code};
 }
 
-// Sets the thread's last error to the forced failure as well, as the
-// system would have.
-FileError Forced(uint32_t code) {
-  ::SetLastError(code);
-  return FileErrorFor(code);
-}
-
 const wchar_t* Wide(const std::u16string& text) { return reinterpret_cast<const wchar_t*>(text.c_str()); }
 
 DWORD CreationDisposition(Creation creation) {
@@ -89,10 +82,7 @@ bool PathsHaveDriveLetters() { return true; }
 
 FileHandle OpenFile(const NativeName& name, Access access, Sharing sharing, Creation creation,
                     FileError& error) {
-  if (TakeForcedFailure(TestHooks().forcedSharingViolations)) {
-    error = Forced(kErrorSharingViolation);
-    return kInvalidFile;
-  }
+  if (ForcedFailure(FileCall::kOpen, error)) return kInvalidFile;
   const DWORD desired = access == Access::kRead ? GENERIC_READ : GENERIC_WRITE;
   const DWORD share = sharing == Sharing::kRead ? FILE_SHARE_READ : 0;
   const DWORD disposition = CreationDisposition(creation);
@@ -126,11 +116,8 @@ bool FileSize(FileHandle file, uint64_t& size, FileError& error) {
 
 bool ReadFile(FileHandle file, void* into, uint32_t count, uint32_t& received, FileError& error) {
   received = 0;
-  if (TakeForcedFailure(TestHooks().forcedReadFaults)) {
-    error = Forced(kErrorReadFault);
-    return false;
-  }
-  if (TestHooks().limitReads && count > TestHooks().readLimit) count = TestHooks().readLimit;
+  if (ForcedFailure(FileCall::kRead, error)) return false;
+  count = ReadableCount(count);
   auto* bytes = static_cast<char*>(into);
   while (received < count) {
     DWORD got = 0;
@@ -147,10 +134,7 @@ bool ReadFile(FileHandle file, void* into, uint32_t count, uint32_t& received, F
 bool WriteFile(FileHandle file, const void* bytes, uint32_t count, uint32_t& written,
                FileError& error) {
   written = 0;
-  if (TakeForcedFailure(TestHooks().forcedWriteFaults)) {
-    error = Forced(kErrorDiskFull);
-    return false;
-  }
+  if (ForcedFailure(FileCall::kWrite, error)) return false;
   const auto* from = static_cast<const char*>(bytes);
   while (written < count) {
     DWORD put = 0;

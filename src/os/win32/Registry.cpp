@@ -63,7 +63,7 @@ void CloseRegistryKey(RegistryKey key) {
 
 uint32_t QueryRegistryValue(RegistryKey key, const char* name, uint32_t* type, uint8_t* data,
                             uint32_t* size) {
-  const RegistryHooks& hooks = RegistryTestHooks();
+  const Hooks& hooks = TestHooks();
   if (data != nullptr && hooks.beforeValueRead != nullptr) hooks.beforeValueRead(hooks.beforeValueReadContext);
   DWORD valueType = 0;
   DWORD bytes = size != nullptr ? *size : 0;
@@ -149,10 +149,5 @@ uint32_t RegistryTransaction::Commit() { return ERROR_SUCCESS; }
 std::string RegistryStorePath(RegistryRoot) { return std::string(); }
 
 void CloseRegistryStore() {}
-
-RegistryHooks& RegistryTestHooks() {
-  static RegistryHooks hooks;
-  return hooks;
-}
 
 }  // namespace qv::os

@@ -115,7 +115,7 @@ TEST_F(RegistryStoreTest, WhereTheStoreLives) {
       set("QUORVEL_REGISTRY", c.registry);
       set("XDG_STATE_HOME", c.state);
       set("HOME", c.home);
-      os::RegistryTestHooks().storePath.clear();
+      scope_.Hooks()->registryStorePath.clear();
       return os::RegistryStorePath() == c.machine &&
              os::RegistryStorePath(os::RegistryRoot::kCurrentUser) == c.user;
     });
@@ -124,7 +124,7 @@ TEST_F(RegistryStoreTest, WhereTheStoreLives) {
 
 TEST_F(RegistryStoreTest, ANewStoreIsPrivateAndVersioned) {
   const std::string path = scope_.Dir().Name("a/b/registry.db");
-  os::RegistryTestHooks().storePath = path;
+  scope_.Hooks()->registryStorePath = path;
   const mode_t mask = umask(0);
   const bool written = Write("Co", "v", "x");
   umask(mask);
@@ -161,8 +161,8 @@ TEST_F(RegistryStoreTest, FilesThatAreNotAStoreAreLeftAlone) {
        },
        os::kErrorBadDb, "not a registry store"},
       {"a newer store",
-       [](const std::string& path) {
-         os::RegistryTestHooks().storePath = path;
+       [this](const std::string& path) {
+         scope_.Hooks()->registryStorePath = path;
          Write("Co", "v", "x");
          os::CloseRegistryStore();
          Sqlite db(path);
@@ -177,7 +177,7 @@ TEST_F(RegistryStoreTest, FilesThatAreNotAStoreAreLeftAlone) {
     c.make(path);
     os::CloseRegistryStore();
     const std::vector<uint8_t> before = FileBytes(path);
-    os::RegistryTestHooks().storePath = path;
+    scope_.Hooks()->registryStorePath = path;
 
     testing::internal::CaptureStderr();
     os::ScopedRegistryKey key;
