@@ -8,27 +8,35 @@
 //                                              line-broken text (it skips white space)
 //   EncodeQuotedPrintable, DecodeQuotedPrintable vs ReferenceCoding, the plain
 //                                              byte-at-a-time rendering of the same rules
-// Encoders write into a buffer that is filled once before the timing and
-// then cleared, not reallocated, between iterations, as EVP_EncodeBlock
-// writes into one fixed block. DecodeBase64 returns a new block each time;
+// Every benchmark codes its inputs in turn (InTurn.h: several of the size
+// named, from different seeds), each one's output checked before the
+// timing: ours when the inputs are made (CodingInput.h), the references'
+// against them (OutputCheck.h). Encoders write into a buffer that is filled
+// by those checks and then cleared, not reallocated, between calls, as
+// EVP_EncodeBlock writes into one fixed block. DecodeBase64 returns a new block each time;
 // the decoding references are measured both into one reused block and into
 // a new block per call. simdutf runs in each implementation of
 // SimdutfReference.h; OpenSSL is the native build's only
 // (QV_SYSTEM_REFERENCES). Every reference's block comes from the library's
 // allocator (QvBlock.h), as ours do. After the run a summary prints
 // reference median / our median per pair. Measure in an optimized build (the native preset) with
-// --benchmark_repetitions=10.
+// scripts/bench.
 #include <benchmark/benchmark.h>
 #if QV_SYSTEM_REFERENCES
 #include <openssl/evp.h>
 #endif
 
+#include <algorithm>
 #include <functional>
 #include <iostream>
 #include <random>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "CodingInput.h"
+#include "InTurn.h"
+#include "OutputCheck.h"
 #include "QvBlock.h"
 #include "RatioReporter.h"
 #include "SimdutfReference.h"
@@ -40,42 +48,71 @@
 
 namespace {
 
-using Benchmark = std::function<void(benchmark::State&, const CodingInput&)>;
+using Inputs = std::vector<CodingInput>;
+using Benchmark = std::function<void(benchmark::State&, const std::string& name, const Inputs&)>;
 
-void Measured(benchmark::State& state, size_t bytes) {
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+// Hands out the inputs in turn, counting their raw bytes.
+auto Turns(const Inputs& inputs) {
+  return qvbench::InTurn(inputs, [](const CodingInput& in) { return in.raw.size(); });
 }
 
-void OursEncodeBase64(benchmark::State& state, const CodingInput& in) {
+void RequireDecoded(const std::string& name, const CodingInput& in, QvBlock<char>& out, size_t count) {
+  qvbench::RequireSameOutput(name, in.raw.data(), in.raw.size(), out.data(), count);
+}
+
+// A decoder's blocks: each holds the input's raw bytes.
+template <class Decode>
+void MeasureDecoder(benchmark::State& state, const std::string& name, const Inputs& inputs, Decode decode) {
+  qvbench::MeasureBlocksInTurn(
+      state, name, inputs, [](const CodingInput& in) { return in.raw.size(); }, decode,
+      [](const CodingInput& in) -> const std::vector<uint8_t>& { return in.raw; });
+}
+
+void OursEncodeBase64(benchmark::State& state, const std::string&, const Inputs& inputs) {
   const ContentCoding coding;
   StringBuffer out;
-  coding.EncodeBase64(in.raw.data(), in.raw.size(), out);  // its block is touched, as EVP's vector is
+  for (const CodingInput& in : inputs) coding.EncodeBase64(in.raw.data(), in.raw.size(), out);  // checked when made
+  auto turns = Turns(inputs);
   for (auto _ : state) {
+    const CodingInput& in = turns.Next();
     out.Clear();
     coding.EncodeBase64(in.raw.data(), in.raw.size(), out);
     benchmark::DoNotOptimize(out.GetText());
   }
-  Measured(state, in.raw.size());
+  turns.Report(state);
 }
 
-void OursDecodeBase64(benchmark::State& state, const CodingInput& in) {
-  for (auto _ : state) {
-    uint32_t count = 0;
-    uint8_t* block = ContentCoding::DecodeBase64(in.base64.data(), in.base64.size(), &count);
-    benchmark::DoNotOptimize(block);
-    QvFree(block);
-  }
-  Measured(state, in.raw.size());
+void OursDecodeBase64(benchmark::State& state, const std::string& name, const Inputs& inputs) {
+  MeasureDecoder(state, name, inputs, [](const CodingInput& in, uint32_t& count) {
+    return ContentCoding::DecodeBase64(in.base64.data(), in.base64.size(), &count);
+  });
+}
+
+// The most bytes a reference writes for any of the inputs.
+size_t MostOf(const Inputs& inputs, const std::function<size_t(const CodingInput&)>& size) {
+  size_t most = 0;
+  for (const CodingInput& in : inputs) most = std::max(most, size(in));
+  return most;
 }
 
 #if QV_SYSTEM_REFERENCES
-void OpenSslEncodeBase64(benchmark::State& state, const CodingInput& in) {
-  QvBlock<unsigned char> out(in.base64Flat.size() + 1);
+int EvpEncode(const CodingInput& in, unsigned char* out) {
+  return EVP_EncodeBlock(out, in.raw.data(), static_cast<int>(in.raw.size()));
+}
+
+void OpenSslEncodeBase64(benchmark::State& state, const std::string& name, const Inputs& inputs) {
+  QvBlock<unsigned char> out(MostOf(inputs, [](const CodingInput& in) { return in.base64Flat.size() + 1; }));
+  for (const CodingInput& in : inputs) {
+    const int written = EvpEncode(in, out.data());
+    qvbench::RequireSameOutput(name, in.base64Flat.data(), in.base64Flat.size(), out.data(),
+                               static_cast<size_t>(std::max(written, 0)));
+  }
+  auto turns = Turns(inputs);
   for (auto _ : state) {
-    benchmark::DoNotOptimize(EVP_EncodeBlock(out.data(), in.raw.data(), static_cast<int>(in.raw.size())));
+    benchmark::DoNotOptimize(EvpEncode(turns.Next(), out.data()));
     benchmark::ClobberMemory();
   }
-  Measured(state, in.raw.size());
+  turns.Report(state);
 }
 
 size_t EvpDecodedSize(const CodingInput& in) { return in.base64Flat.size() / 4 * 3 + 3; }
@@ -85,149 +122,196 @@ int EvpDecode(const CodingInput& in, unsigned char* out) {
                          static_cast<int>(in.base64Flat.size()));
 }
 
+// EVP_DecodeBlock counts the bytes of the padding's groups too: the text's
+// bytes are the first of them.
+void RequireEvpDecoded(const std::string& name, const CodingInput& in, const unsigned char* out) {
+  const int written = EvpDecode(in, const_cast<unsigned char*>(out));
+  const size_t count = written < 0 ? 0 : std::min(static_cast<size_t>(written), in.raw.size());
+  qvbench::RequireSameOutput(name, in.raw.data(), in.raw.size(), out, count);
+}
+
 // EVP_DecodeBlock into one block used again and again.
-void OpenSslDecodeBase64(benchmark::State& state, const CodingInput& in) {
-  QvBlock<unsigned char> out(EvpDecodedSize(in));
+void OpenSslDecodeBase64(benchmark::State& state, const std::string& name, const Inputs& inputs) {
+  QvBlock<unsigned char> out(MostOf(inputs, EvpDecodedSize));
+  for (const CodingInput& in : inputs) RequireEvpDecoded(name, in, out.data());
+  auto turns = Turns(inputs);
   for (auto _ : state) {
-    benchmark::DoNotOptimize(EvpDecode(in, out.data()));
+    benchmark::DoNotOptimize(EvpDecode(turns.Next(), out.data()));
     benchmark::ClobberMemory();
   }
-  Measured(state, in.raw.size());
+  turns.Report(state);
 }
 
 // EVP_DecodeBlock into a new block each time, as DecodeBase64 hands one
 // back: above glibc's largest mmap threshold (32 MiB) every new block
 // arrives as fresh pages, which cost a fault each on first touch.
-void OpenSslDecodeBase64NewBlock(benchmark::State& state, const CodingInput& in) {
+void OpenSslDecodeBase64NewBlock(benchmark::State& state, const std::string& name, const Inputs& inputs) {
+  for (const CodingInput& in : inputs) {
+    QvBlock<unsigned char> out(EvpDecodedSize(in), QvBlock<unsigned char>::kFresh);
+    RequireEvpDecoded(name, in, out.data());
+  }
+  auto turns = Turns(inputs);
   for (auto _ : state) {
+    const CodingInput& in = turns.Next();
     QvBlock<unsigned char> out(EvpDecodedSize(in), QvBlock<unsigned char>::kFresh);
     benchmark::DoNotOptimize(EvpDecode(in, out.data()));
     benchmark::ClobberMemory();
   }
-  Measured(state, in.raw.size());
+  turns.Report(state);
 }
 #endif  // QV_SYSTEM_REFERENCES
 
-void SimdutfEncodeBase64(benchmark::State& state, const CodingInput& in, const simdutf::implementation& simdutf) {
-  QvBlock<char> out(simdutf.base64_length_from_binary(in.raw.size()));
+void SimdutfEncodeBase64(benchmark::State& state, const std::string& name, const Inputs& inputs,
+                         const simdutf::implementation& simdutf) {
+  auto encode = [&simdutf](const CodingInput& in, char* out) {
+    return simdutf.binary_to_base64(reinterpret_cast<const char*>(in.raw.data()), in.raw.size(), out);
+  };
+  QvBlock<char> out(MostOf(inputs, [&](const CodingInput& in) { return simdutf.base64_length_from_binary(in.raw.size()); }));
+  for (const CodingInput& in : inputs) {
+    qvbench::RequireSameOutput(name, in.base64Flat.data(), in.base64Flat.size(), out.data(), encode(in, out.data()));
+  }
+  auto turns = Turns(inputs);
   for (auto _ : state) {
-    benchmark::DoNotOptimize(
-        simdutf.binary_to_base64(reinterpret_cast<const char*>(in.raw.data()), in.raw.size(), out.data()));
+    benchmark::DoNotOptimize(encode(turns.Next(), out.data()));
     benchmark::ClobberMemory();
   }
-  Measured(state, in.raw.size());
+  turns.Report(state);
 }
 
-bool SimdutfDecode(const CodingInput& in, const simdutf::implementation& simdutf, QvBlock<char>& out) {
-  const simdutf::result result = simdutf.base64_to_binary(in.base64.data(), in.base64.size(), out.data());
-  return result.error == simdutf::error_code::SUCCESS && result.count == in.raw.size();
+// base64_to_binary on our line-broken text (it skips white space): the
+// bytes it wrote, 0 for a text it rejects.
+size_t SimdutfDecode(const CodingInput& in, const simdutf::implementation& simdutf, char* out) {
+  const simdutf::result result = simdutf.base64_to_binary(in.base64.data(), in.base64.size(), out);
+  return result.error == simdutf::error_code::SUCCESS ? result.count : 0;
 }
 
 size_t SimdutfDecodedSize(const CodingInput& in, const simdutf::implementation& simdutf) {
   return simdutf.maximal_binary_length_from_base64(in.base64.data(), in.base64.size());
 }
 
-// base64_to_binary into one block used again and again; a text it rejects
-// ends the benchmark with an error rather than a time.
-void SimdutfDecodeBase64(benchmark::State& state, const CodingInput& in, const simdutf::implementation& simdutf) {
-  QvBlock<char> out(SimdutfDecodedSize(in, simdutf));
+// base64_to_binary into one block used again and again.
+void SimdutfDecodeBase64(benchmark::State& state, const std::string& name, const Inputs& inputs,
+                         const simdutf::implementation& simdutf) {
+  QvBlock<char> out(MostOf(inputs, [&](const CodingInput& in) { return SimdutfDecodedSize(in, simdutf); }));
+  for (const CodingInput& in : inputs) RequireDecoded(name, in, out, SimdutfDecode(in, simdutf, out.data()));
+  auto turns = Turns(inputs);
   for (auto _ : state) {
-    if (!SimdutfDecode(in, simdutf, out)) {
-      state.SkipWithError("simdutf did not decode the text");
-      break;
-    }
+    benchmark::DoNotOptimize(SimdutfDecode(turns.Next(), simdutf, out.data()));
     benchmark::ClobberMemory();
   }
-  Measured(state, in.raw.size());
+  turns.Report(state);
 }
 
 // base64_to_binary into a new block each time, as DecodeBase64 hands one back.
-void SimdutfDecodeBase64NewBlock(benchmark::State& state, const CodingInput& in,
+void SimdutfDecodeBase64NewBlock(benchmark::State& state, const std::string& name, const Inputs& inputs,
                                  const simdutf::implementation& simdutf) {
-  for (auto _ : state) {
+  for (const CodingInput& in : inputs) {
     QvBlock<char> out(SimdutfDecodedSize(in, simdutf), QvBlock<char>::kFresh);
-    if (!SimdutfDecode(in, simdutf, out)) {
-      state.SkipWithError("simdutf did not decode the text");
-      break;
-    }
+    RequireDecoded(name, in, out, SimdutfDecode(in, simdutf, out.data()));
+  }
+  auto turns = Turns(inputs);
+  for (auto _ : state) {
+    const CodingInput& in = turns.Next();
+    QvBlock<char> out(SimdutfDecodedSize(in, simdutf), QvBlock<char>::kFresh);
+    benchmark::DoNotOptimize(SimdutfDecode(in, simdutf, out.data()));
     benchmark::ClobberMemory();
   }
-  Measured(state, in.raw.size());
+  turns.Report(state);
 }
 
 // One simdutf implementation's form of a measurement.
-using SimdutfBenchmark = void (*)(benchmark::State&, const CodingInput&, const simdutf::implementation&);
+using SimdutfBenchmark = void (*)(benchmark::State&, const std::string&, const Inputs&,
+                                  const simdutf::implementation&);
 
 Benchmark WithSimdutf(SimdutfBenchmark run, const simdutf::implementation& simdutf) {
-  return [run, &simdutf](benchmark::State& state, const CodingInput& in) { run(state, in, simdutf); };
+  return [run, &simdutf](benchmark::State& state, const std::string& name, const Inputs& inputs) {
+    run(state, name, inputs, simdutf);
+  };
 }
 
+// Ours is checked against the reference when the inputs are made; the
+// reference's output is checked here against that.
 template <class Coding>
-void EncodeQuotedPrintable(benchmark::State& state, const CodingInput& in) {
+void EncodeQuotedPrintable(benchmark::State& state, const std::string& name, const Inputs& inputs) {
   const Coding coding;
   StringBuffer out;
-  coding.EncodeQuotedPrintable(in.raw.data(), in.raw.size(), out);
+  for (const CodingInput& in : inputs) {
+    out.Clear();
+    coding.EncodeQuotedPrintable(in.raw.data(), in.raw.size(), out);
+    qvbench::RequireSameOutput(name, in.quotedPrintable.data(), in.quotedPrintable.size(), out.GetText(),
+                               out.Length());
+  }
+  auto turns = Turns(inputs);
   for (auto _ : state) {
+    const CodingInput& in = turns.Next();
     out.Clear();
     coding.EncodeQuotedPrintable(in.raw.data(), in.raw.size(), out);
     benchmark::DoNotOptimize(out.GetText());
   }
-  Measured(state, in.raw.size());
+  turns.Report(state);
 }
 
 template <class Coding>
-void DecodeQuotedPrintable(benchmark::State& state, const CodingInput& in) {
-  for (auto _ : state) {
-    uint32_t count = 0;
-    uint8_t* block = Coding::DecodeQuotedPrintable(in.quotedPrintable.data(), in.quotedPrintable.size(), &count);
-    benchmark::DoNotOptimize(block);
-    QvFree(block);
-  }
-  Measured(state, in.raw.size());
+void DecodeQuotedPrintable(benchmark::State& state, const std::string& name, const Inputs& inputs) {
+  MeasureDecoder(state, name, inputs, [](const CodingInput& in, uint32_t& count) {
+    return Coding::DecodeQuotedPrintable(in.quotedPrintable.data(), in.quotedPrintable.size(), &count);
+  });
 }
 
-std::string BenchmarkName(const CodingInput& in, const char* operation, const char* who) {
-  return std::string(operation) + "/" + in.label + "/" + who;
+std::string BenchmarkName(const Inputs& inputs, const char* operation, const char* who) {
+  return std::string(operation) + "/" + inputs.front().label + "/" + who;
 }
 
 // The inputs outlive the run and are captured by reference (the variadic
 // RegisterBenchmark would copy them).
-void Register(const std::string& name, Benchmark run, const CodingInput& in) {
-  benchmark::RegisterBenchmark(name.c_str(), [run, &in](benchmark::State& state) { run(state, in); })
-      ->Unit(benchmark::kMillisecond);
+void Register(const std::string& name, Benchmark run, const Inputs& inputs) {
+  benchmark::RegisterBenchmark(name.c_str(), [run, name, &inputs](benchmark::State& state) {
+    run(state, name, inputs);
+  })->Unit(benchmark::kMillisecond);
 }
 
 // Registers ours for an operation; RegisterAgainst then adds the references
 // the summary compares it with.
-void RegisterOurs(const CodingInput& in, const char* operation, Benchmark ours) {
-  Register(BenchmarkName(in, operation, "ours"), std::move(ours), in);
+void RegisterOurs(const Inputs& inputs, const char* operation, Benchmark ours) {
+  Register(BenchmarkName(inputs, operation, "ours"), std::move(ours), inputs);
 }
 
-void RegisterAgainst(RatioReporter& reporter, const CodingInput& in, const char* operation, const std::string& label,
+void RegisterAgainst(RatioReporter& reporter, const Inputs& inputs, const char* operation, const std::string& label,
                      Benchmark reference, double bar) {
-  const std::string referenceName = BenchmarkName(in, operation, label.c_str());
-  Register(referenceName, std::move(reference), in);
-  reporter.AddPair(BenchmarkName(in, operation, "ours"), referenceName, bar);
+  const std::string referenceName = BenchmarkName(inputs, operation, label.c_str());
+  Register(referenceName, std::move(reference), inputs);
+  reporter.AddPair(BenchmarkName(inputs, operation, "ours"), referenceName, bar);
 }
 
 // Each simdutf implementation's form of a measurement against ours.
-void RegisterAgainstSimdutf(RatioReporter& reporter, const CodingInput& in, const char* operation,
+void RegisterAgainstSimdutf(RatioReporter& reporter, const Inputs& inputs, const char* operation,
                             SimdutfBenchmark run, const char* suffix, double bar) {
   for (const SimdutfReference& simdutf : SimdutfReferences()) {
-    RegisterAgainst(reporter, in, operation, simdutf.label + suffix, WithSimdutf(run, *simdutf.implementation), bar);
+    RegisterAgainst(reporter, inputs, operation, simdutf.label + suffix, WithSimdutf(run, *simdutf.implementation),
+                    bar);
   }
 }
 
-std::vector<uint8_t> RandomBytes(size_t size) {
-  std::mt19937_64 generator(20240601);
+std::vector<uint8_t> RandomBytes(uint32_t seed, size_t size) {
+  std::mt19937_64 generator(20240601 + seed);
   std::vector<uint8_t> bytes(size);
   for (auto& b : bytes) b = static_cast<uint8_t>(generator() >> 56);
   return bytes;
 }
 
-std::vector<uint8_t> EnglishBytes(size_t size) {
-  const std::string text = qvsample::EnglishText(7, size);
+std::vector<uint8_t> EnglishBytes(uint32_t seed, size_t size) {
+  const std::string text = qvsample::EnglishText(7 + seed, size);
   return std::vector<uint8_t>(text.begin(), text.end());
+}
+
+// The inputs of one label in turn (InTurn.h).
+Inputs MakeInputs(const std::string& label, size_t size,
+                  std::vector<uint8_t> (*bytes)(uint32_t seed, size_t size)) {
+  Inputs inputs;
+  for (size_t seed = 0; seed < qvbench::InputsInTurn(size); ++seed) {
+    inputs.push_back(MakeCodingInput(label, bytes(static_cast<uint32_t>(seed), size)));
+  }
+  return inputs;
 }
 
 }  // namespace
@@ -237,17 +321,17 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
 
   constexpr size_t kMiB = 1024 * 1024;
-  std::vector<CodingInput> inputs;
+  std::vector<Inputs> labels;
   for (size_t size : {1 * kMiB, 64 * kMiB}) {
     const std::string suffix = "/" + std::to_string(size / kMiB) + "MiB";
-    inputs.push_back(MakeCodingInput("random" + suffix, RandomBytes(size)));
-    inputs.push_back(MakeCodingInput("english" + suffix, EnglishBytes(size)));
+    labels.push_back(MakeInputs("random" + suffix, size, RandomBytes));
+    labels.push_back(MakeInputs("english" + suffix, size, EnglishBytes));
   }
 
   PrintSimdutfReferences(std::cout);
   RatioReporter reporter;
-  for (const CodingInput& in : inputs) {
-    const double qpBar = in.label.rfind("english", 0) == 0 ? 3.0 : 1.5;
+  for (const Inputs& in : labels) {
+    const double qpBar = in.front().label.rfind("english", 0) == 0 ? 3.0 : 1.5;
     RegisterOurs(in, "EncodeBase64", OursEncodeBase64);
 #if QV_SYSTEM_REFERENCES
     RegisterAgainst(reporter, in, "EncodeBase64", "openssl", OpenSslEncodeBase64, 1.0);

@@ -3,10 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <iostream>
 
-void RatioReporter::AddPair(const std::string& ours, const std::string& reference, double bar) {
-  pairs_.push_back({ours, reference, bar});
+#include "core/VectorLevel.h"
+
+void RatioReporter::AddPair(const std::string& ours, const std::string& reference, double bar, double scale) {
+  pairs_.push_back({ours, reference, bar, scale});
 }
 
 void RatioReporter::ReportRuns(const std::vector<Run>& runs) {
@@ -51,12 +55,12 @@ std::string RatioReporter::ReferenceLabel(const Pair& pair) {
 
 bool RatioReporter::PrintSummary(std::ostream& out) const {
   bool allMet = true;
-  out << "\nRatios (reference median time / our median time):\n";
+  out << "\nRatios (reference median time / our median time, per byte where the sizes differ):\n";
   for (const Pair& pair : pairs_) {
     const double ours = MedianTime(pair.ours);
     const double reference = MedianTime(pair.reference);
     if (ours <= 0 || reference <= 0) continue;
-    const double ratio = reference / ours;
+    const double ratio = reference * pair.scale / ours;
     const bool met = ratio >= pair.bar;
     allMet = allMet && met;
     char line[256];
@@ -67,7 +71,23 @@ bool RatioReporter::PrintSummary(std::ostream& out) const {
   return allMet;
 }
 
+void RatioReporter::LimitVectorLevel() {
+  const char* wanted = std::getenv("QV_BENCH_LEVEL");
+  if (wanted && *wanted) {
+    uint32_t level = 0;
+    while (level < kVectorLevels && std::strcmp(VectorLevelName(static_cast<VectorLevel>(level)), wanted) != 0) ++level;
+    if (level == kVectorLevels) {
+      std::cerr << "QV_BENCH_LEVEL=" << wanted << " names no vector level\n";
+      std::exit(1);
+    }
+    VectorLevelTestHook() = {true, static_cast<VectorLevel>(level)};
+  }
+  std::cout << "vector level: " << VectorLevelName(ActiveVectorLevel()) << " (the CPU has "
+            << VectorLevelName(DetectedVectorLevel()) << ")\n";
+}
+
 int RatioReporter::RunAndSummarize() {
+  LimitVectorLevel();
   benchmark::RunSpecifiedBenchmarks(this);
   const bool allMet = PrintSummary(std::cout);
   benchmark::Shutdown();
