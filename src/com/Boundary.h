@@ -19,6 +19,16 @@ HRESULT ReturnLong(long* out, Get get) noexcept {
   return S_OK;
 }
 
+// Stores an interface result with a reference of its own for the caller;
+// a null interface is stored as null.
+template <class Interface>
+HRESULT ReturnAddRefed(Interface* pointer, Interface** out) noexcept {
+  if (out == nullptr) return E_POINTER;
+  *out = pointer;
+  if (pointer != nullptr) pointer->AddRef();
+  return S_OK;
+}
+
 // Lets `fill` write a VARIANT result (it initialises the VARIANT itself).
 template <class Fill>
 HRESULT ReturnVariant(VARIANT* out, Fill fill) noexcept {
