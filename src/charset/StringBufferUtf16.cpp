@@ -20,10 +20,13 @@ constexpr uint64_t kSpareBytes = 6;
 
 // A BSTR is UTF-16LE whatever its first unit: a leading U+FFFE is a
 // character (which no ANSI code page has), not a mark that makes the rest
-// big-endian.
-void ToAnsi(BSTR text, DataBuffer& out) {
+// big-endian. False, with `out` given up, when the converted text cannot
+// be held.
+bool ToAnsi(BSTR text, DataBuffer& out) {
+  out.SetGivesUpBeyondLimit();
   EncodingConvert().ConvertText(kUtf16, EncodingConvert::AnsiCodePage(), reinterpret_cast<const uint8_t*>(text),
                                 SysStringByteLen(text), out);
+  return !out.HasGivenUp();
 }
 
 // The code pages that Windows reports as ANSI code pages: in each, U+0000
@@ -36,7 +39,8 @@ bool KeepsAscii(uint32_t codePage) {
 // Text of ASCII characters alone, narrowed unit for unit: what the engine
 // makes of it in those code pages, without its per-call work (most text
 // that scripts pass is ASCII). False, with the content as it was (the block
-// may have grown), for any other text or code page.
+// may have grown), for any other text or code page, and when the room for
+// it cannot be had.
 bool AppendAscii(BSTR text, StringBuffer& buffer) {
   const uint32_t bytes = SysStringByteLen(text);
   // The system's answer is every one of those code pages as it is, so
@@ -54,18 +58,20 @@ bool AppendAscii(BSTR text, StringBuffer& buffer) {
 
 // A new buffer holding the text in the ANSI code page, in a block of its
 // length + kSpareBytes: ASCII text narrowed at once (AppendAscii is exact),
-// other text converted by `convert`, which appends to a DataBuffer and may
-// refuse (null then).
+// other text converted by `convert`, which appends to a DataBuffer that
+// gives up and may refuse. Null when it refuses or the text cannot be held.
 template <class Convert>
 StringBuffer* NewConverted(BSTR text, Convert convert) {
   if (SysStringByteLen(text) == 0) return new StringBuffer(static_cast<const char*>(nullptr));
-  // One unit is one byte in the ASCII case; otherwise this block is replaced.
-  auto buffer = std::make_unique<StringBuffer>(
-      StringBuffer::Block{static_cast<uint32_t>(QvCheckedSize(uint64_t{SysStringLen(text)} + kSpareBytes))});
-  if (AppendAscii(text, *buffer)) return buffer.release();
+  // One unit is one byte in the ASCII case; otherwise this block is
+  // replaced. When it cannot be had, the converted text may still fit.
+  std::unique_ptr<StringBuffer> buffer(StringBuffer::NewInBlock(uint64_t{SysStringLen(text)} + kSpareBytes));
+  if (buffer != nullptr && AppendAscii(text, *buffer)) return buffer.release();
   DataBuffer ansi;
-  if (!convert(ansi)) return nullptr;
-  buffer->Reallocate(QvCheckedSize(ansi.Size() + kSpareBytes));
+  ansi.SetGivesUpBeyondLimit();
+  if (!convert(ansi) || ansi.HasGivenUp()) return nullptr;
+  if (buffer == nullptr) buffer = std::make_unique<StringBuffer>();
+  if (!buffer->TryReallocate(uint64_t{ansi.Size()} + kSpareBytes)) return nullptr;
   buffer->AppendBytes(ansi.Data(), static_cast<int32_t>(ansi.Size()));
   return buffer.release();
 }
@@ -73,10 +79,7 @@ StringBuffer* NewConverted(BSTR text, Convert convert) {
 }  // namespace
 
 StringBuffer* StringBufferUtf16::NewFromUtf16(BSTR text) {
-  return NewConverted(text, [text](DataBuffer& ansi) {
-    ToAnsi(text, ansi);
-    return true;
-  });
+  return NewConverted(text, [text](DataBuffer& ansi) { return ToAnsi(text, ansi); });
 }
 
 StringBuffer* StringBufferUtf16::NewExactFromUtf16(BSTR text) {
@@ -86,22 +89,31 @@ StringBuffer* StringBufferUtf16::NewExactFromUtf16(BSTR text) {
   });
 }
 
-void StringBufferUtf16::AppendUtf16(StringBuffer& buffer, BSTR text) {
-  if (!text || AppendAscii(text, buffer)) return;
+bool StringBufferUtf16::AppendUtf16(StringBuffer& buffer, BSTR text) {
+  if (!text || AppendAscii(text, buffer)) return true;
   DataBuffer ansi;
-  ToAnsi(text, ansi);
+  if (!ToAnsi(text, ansi)) return false;
   buffer.AppendBytes(ansi.Data(), static_cast<int32_t>(ansi.Size()));
+  return !buffer.HasGivenUp();
 }
 
-void StringBufferUtf16::SetFromUtf16(StringBuffer& buffer, BSTR text) {
+bool StringBufferUtf16::SetFromUtf16(StringBuffer& buffer, BSTR text) {
   buffer.Clear();
-  AppendUtf16(buffer, text);
+  return AppendUtf16(buffer, text);
 }
 
 BSTR StringBufferUtf16::ToUtf16(const StringBuffer& buffer) {
   DataBuffer utf16;
+  utf16.SetGivesUpBeyondLimit();
   EncodingConvert().ConvertFromAnsi(kUtf16, reinterpret_cast<const uint8_t*>(buffer.GetText()), buffer.Length(),
                                     utf16);
-  const uint32_t units = utf16.Size() / 2;
-  return SysAllocStringLen(units ? reinterpret_cast<const OLECHAR*>(utf16.Data()) : nullptr, units);
+  if (utf16.HasGivenUp()) return nullptr;
+  return NewBstr(reinterpret_cast<const OLECHAR*>(utf16.Data()), utf16.Size() / 2);
+}
+
+BSTR StringBufferUtf16::NewBstr(const OLECHAR* units, uint64_t count) {
+  // A BSTR counts its length in bytes, in 32 bits; the automation
+  // allocators refuse what passes that (SysAllocStringLen answers null).
+  if (count > kMaxBstrUnits || !QvMayAllocate(count * sizeof(OLECHAR))) return nullptr;
+  return SysAllocStringLen(count != 0 ? units : nullptr, static_cast<UINT>(count));
 }

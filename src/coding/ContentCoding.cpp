@@ -659,7 +659,10 @@ bool DecodeQp(const uint8_t* in, size_t n, TextCursor& area) { return ForActiveL
 uint8_t* TrimmedBlock(StringBuffer& collected, uint32_t* length) {
   const uint64_t capacity = static_cast<uint64_t>(collected.Capacity());
   char* block = collected.Detach(length);
-  if (capacity - *length > capacity / 4) block = static_cast<char*>(QvRealloc(block, uint64_t{*length} + 1));
+  if (capacity - *length > capacity / 4) {
+    // A smaller block that cannot be had leaves the larger one.
+    if (char* smaller = static_cast<char*>(QvTryRealloc(block, uint64_t{*length} + 1))) block = smaller;
+  }
   return reinterpret_cast<uint8_t*>(block);
 }
 
@@ -676,6 +679,8 @@ bool ContentCoding::EncodeBase64(const void* bytes, uint64_t count, StringBuffer
   const uint64_t room = EstimateBase64Size(count);
   if (count > kQvMaxBlock || !out.CanGrowBy(room)) return false;
   out.Reserve(static_cast<uint32_t>(room));
+  // A buffer that gives up may not have had the room.
+  if (out.ClaimedRoom() < room) return false;
   if (count == 0) return true;
   const auto* in = static_cast<const uint8_t*>(bytes);
   const size_t n = static_cast<size_t>(count);
@@ -692,7 +697,8 @@ uint8_t* ContentCoding::DecodeBase64(const char* text, uint64_t count, uint32_t*
   if (!text || count == 0 || count > kQvMaxBlock) return nullptr;
   const auto* in = reinterpret_cast<const uint8_t*>(text);
   const size_t n = static_cast<size_t>(count);
-  auto* out = static_cast<uint8_t*>(QvAlloc(3 * count / 4 + 4));
+  auto* out = static_cast<uint8_t*>(QvTryAlloc(3 * count / 4 + 4));
+  if (out == nullptr) return nullptr;
   size_t pos = 0;
   unsigned phase = 0;
   for (size_t i = 0; i < n;) {
@@ -744,6 +750,7 @@ uint8_t* ContentCoding::DecodeQuotedPrintable(const char* text, uint64_t count, 
   // CR LF line breaks decodes to at most that much, and the buffer then
   // never moves. (Beyond that the cursor grows it, or it refuses.)
   StringBuffer collected(3000);
+  collected.SetGivesUpBeyondLimit();
   if (collected.CanGrowBy(n)) collected.Reserve(static_cast<uint32_t>(n));
   {
     TextCursor area(collected);

@@ -52,8 +52,8 @@ class ContentCoding {
 
   // Appends the Base64 form of `count` bytes to `out`, after reserving
   // EstimateBase64Size(count) bytes of room. A count of 0 appends nothing and
-  // succeeds; a null pointer with a count, or an output that would not fit,
-  // appends nothing and gives false.
+  // succeeds; a null pointer with a count, or an output that would not fit
+  // or whose room cannot be had, appends nothing and gives false.
   bool EncodeBase64(const void* bytes, uint64_t count, StringBuffer& out) const;
 
   // Room to reserve for the Base64 form of `count` bytes: with
@@ -67,7 +67,8 @@ class ContentCoding {
   // DataBuffer::TakeOwnership); *decodedCount receives the complete bytes.
   // The byte after them holds the bits of an incomplete last group (or 0)
   // and the one after that is 0. A null text, a null decodedCount or a
-  // count of 0 give no block (nullptr), with *decodedCount 0 when given.
+  // count of 0 give no block (nullptr), with *decodedCount 0 when given;
+  // so does a block that cannot be had (for any other text).
   static uint8_t* DecodeBase64(const char* text, uint64_t count, uint32_t* decodedCount);
 
   // Appends the quoted-printable form of `count` bytes to `out`, after
@@ -77,7 +78,8 @@ class ContentCoding {
   // Decodes quoted-printable text, up to `count` bytes or its first 0 byte,
   // into a new block from QvAlloc (followed by a 0 byte), which the caller
   // owns; *decodedCount receives its length. A null text, a null
-  // decodedCount or an empty text give no block.
+  // decodedCount or an empty text give no block, and so does a text whose
+  // decoded form cannot be held.
   static uint8_t* DecodeQuotedPrintable(const char* text, uint64_t count, uint32_t* decodedCount);
 
  private:

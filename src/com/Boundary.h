@@ -29,19 +29,26 @@ HRESULT ReturnAddRefed(Interface* pointer, Interface** out) noexcept {
   return S_OK;
 }
 
-// Lets `fill` write a VARIANT result (it initialises the VARIANT itself).
+// Lets `fill` write a VARIANT result (it initialises the VARIANT itself);
+// false from it is a result that could not be made (E_OUTOFMEMORY).
 template <class Fill>
 HRESULT ReturnVariant(VARIANT* out, Fill fill) noexcept {
   if (out == nullptr) return E_POINTER;
-  fill(out);
-  return S_OK;
+  return fill(out) ? S_OK : E_OUTOFMEMORY;
 }
 
 // Stores a text result that `make` allocates (a new BSTR), made only when
-// there is somewhere to store it.
+// there is somewhere to store it. An empty text is a zero-length BSTR, so
+// null from `make` is a result that could not be made (too long for a
+// BSTR, or no memory for it): the call fails rather than answer an empty
+// text.
 template <class Make>
 HRESULT ReturnText(BSTR* out, Make make) noexcept {
   if (out == nullptr) return E_POINTER;
   *out = make();
-  return S_OK;
+  return *out != nullptr ? S_OK : E_OUTOFMEMORY;
 }
+
+// The result of a member whose only failure is a result or a state it
+// could not make room for.
+inline HRESULT Done(bool done) noexcept { return done ? S_OK : E_OUTOFMEMORY; }

@@ -7,8 +7,7 @@ HRESULT CAppSettings::GetAppSetting(BSTR keyName, BSTR* value) noexcept {
 }
 
 HRESULT CAppSettings::SetAppSetting(BSTR keyName, BSTR value) noexcept {
-  impl_.SetAppSetting(keyName, value);
-  return S_OK;
+  return Done(impl_.SetAppSetting(keyName, value));
 }
 
 HRESULT CAppSettings::get_Company(BSTR* pVal) noexcept {
@@ -16,8 +15,7 @@ HRESULT CAppSettings::get_Company(BSTR* pVal) noexcept {
 }
 
 HRESULT CAppSettings::put_Company(BSTR newVal) noexcept {
-  impl_.SetCompany(newVal);
-  return S_OK;
+  return Done(impl_.SetCompany(newVal));
 }
 
 HRESULT CAppSettings::get_AppName(BSTR* pVal) noexcept {
@@ -25,6 +23,5 @@ HRESULT CAppSettings::get_AppName(BSTR* pVal) noexcept {
 }
 
 HRESULT CAppSettings::put_AppName(BSTR newVal) noexcept {
-  impl_.SetAppName(newVal);
-  return S_OK;
+  return Done(impl_.SetAppName(newVal));
 }

@@ -17,10 +17,7 @@ HRESULT CMbRequest::OnEndPage() noexcept {
   return S_OK;
 }
 
-HRESULT CMbRequest::BinaryRead() noexcept {
-  impl_.BinaryRead();
-  return S_OK;
-}
+HRESULT CMbRequest::BinaryRead() noexcept { return Done(impl_.BinaryRead()); }
 
 HRESULT CMbRequest::GetDataQP(BSTR* qpData) noexcept {
   return ReturnText(qpData, [this] { return impl_.GetDataQP(); });
@@ -29,7 +26,7 @@ HRESULT CMbRequest::GetDataQP(BSTR* qpData) noexcept {
 HRESULT CMbRequest::GetNumParams(long* n) noexcept { return ReturnLong(n, [&] { return impl_.GetNumParams(); }); }
 
 HRESULT CMbRequest::GetValueByIndex(long index, VARIANT* data) noexcept {
-  return ReturnVariant(data, [&](VARIANT* out) { impl_.GetValueByIndex(index, out); });
+  return ReturnVariant(data, [&](VARIANT* out) { return impl_.GetValueByIndex(index, out); });
 }
 
 HRESULT CMbRequest::GetNameByIndex(long index, BSTR* name) noexcept {
@@ -37,9 +34,9 @@ HRESULT CMbRequest::GetNameByIndex(long index, BSTR* name) noexcept {
 }
 
 HRESULT CMbRequest::GetValue(BSTR name, VARIANT* value) noexcept {
-  return ReturnVariant(value, [&](VARIANT* out) { impl_.GetValue(name, out); });
+  return ReturnVariant(value, [&](VARIANT* out) { return impl_.GetValue(name, out); });
 }
 
 HRESULT CMbRequest::GetData(VARIANT* data) noexcept {
-  return ReturnVariant(data, [this](VARIANT* out) { impl_.GetData(out); });
+  return ReturnVariant(data, [this](VARIANT* out) { return impl_.GetData(out); });
 }

@@ -12,17 +12,16 @@ HRESULT CQvData::put_Crlf(long newVal) noexcept {
 }
 
 HRESULT CQvData::LoadBinary(VARIANT binaryData) noexcept {
-  impl_.LoadBinary(binaryData);
-  return S_OK;
+  return Done(impl_.LoadBinary(binaryData));
 }
 
 HRESULT CQvData::GetBinary(VARIANT* binaryData) noexcept {
-  return ReturnVariant(binaryData, [this](VARIANT* out) { impl_.GetBinary(out); });
+  return ReturnVariant(binaryData, [this](VARIANT* out) { return impl_.GetBinary(out); });
 }
 
 HRESULT CQvData::GetChunk(long fromIndex, long NumBytes, VARIANT* binaryData) noexcept {
   return ReturnVariant(binaryData,
-                       [&](VARIANT* out) { impl_.GetChunk(fromIndex, NumBytes, out); });
+                       [&](VARIANT* out) { return impl_.GetChunk(fromIndex, NumBytes, out); });
 }
 
 HRESULT CQvData::get_Base64LineLength(long* pVal) noexcept {
@@ -71,8 +70,7 @@ HRESULT CQvData::get_Description(BSTR* pVal) noexcept {
 }
 
 HRESULT CQvData::put_Description(BSTR newVal) noexcept {
-  impl_.SetDescription(newVal);
-  return S_OK;
+  return Done(impl_.SetDescription(newVal));
 }
 
 HRESULT CQvData::get_filename(BSTR* pVal) noexcept {
@@ -80,8 +78,7 @@ HRESULT CQvData::get_filename(BSTR* pVal) noexcept {
 }
 
 HRESULT CQvData::put_filename(BSTR newVal) noexcept {
-  impl_.SetFilename(newVal);
-  return S_OK;
+  return Done(impl_.SetFilename(newVal));
 }
 
 HRESULT CQvData::get_ContentType(BSTR* pVal) noexcept {
@@ -89,8 +86,7 @@ HRESULT CQvData::get_ContentType(BSTR* pVal) noexcept {
 }
 
 HRESULT CQvData::put_ContentType(BSTR newVal) noexcept {
-  impl_.SetContentType(newVal);
-  return S_OK;
+  return Done(impl_.SetContentType(newVal));
 }
 
 HRESULT CQvData::get_Version(BSTR* pVal) noexcept { return ReturnText(pVal, [] { return ClsQvData::Version(); }); }
@@ -110,18 +106,15 @@ HRESULT CQvData::SaveToTempFile(BSTR templateFilename, BSTR* filename) noexcept 
 }
 
 HRESULT CQvData::LoadString(BSTR textData) noexcept {
-  impl_.LoadString(textData);
-  return S_OK;
+  return Done(impl_.LoadString(textData));
 }
 
 HRESULT CQvData::AppendString(BSTR str) noexcept {
-  impl_.AppendString(str);
-  return S_OK;
+  return Done(impl_.AppendString(str));
 }
 
 HRESULT CQvData::PrependString(BSTR str) noexcept {
-  impl_.PrependString(str);
-  return S_OK;
+  return Done(impl_.PrependString(str));
 }
 
 HRESULT CQvData::GetString(BSTR* str) noexcept {
@@ -137,8 +130,7 @@ HRESULT CQvData::GetBase64(BSTR* str) noexcept {
 }
 
 HRESULT CQvData::LoadBase64(BSTR base64Data) noexcept {
-  impl_.LoadBase64(base64Data);
-  return S_OK;
+  return Done(impl_.LoadBase64(base64Data));
 }
 
 HRESULT CQvData::GetQuotedPrintable(BSTR* qpText) noexcept {
@@ -146,8 +138,7 @@ HRESULT CQvData::GetQuotedPrintable(BSTR* qpText) noexcept {
 }
 
 HRESULT CQvData::LoadQuotedPrintable(BSTR qpText) noexcept {
-  impl_.LoadQuotedPrintable(qpText);
-  return S_OK;
+  return Done(impl_.LoadQuotedPrintable(qpText));
 }
 
 HRESULT CQvData::GetHtmlEscapedQP(BSTR* outText) noexcept {

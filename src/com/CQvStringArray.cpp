@@ -9,8 +9,10 @@ namespace {
 // DLL in the same process (IQvHeldStrings).
 constexpr char kModuleKey = 0;
 
-// Any IQvStringArray as the other array of a set operation. A member that
-// fails counts as an empty array, an empty text or "not held".
+// Any IQvStringArray as the other array of a set operation. A failed Count
+// counts as an empty array and a failed Contains as "not held"; a failed
+// GetString gives null, where the reading stops, while a null BSTR it
+// answers with success is an empty text.
 class InterfacePeer : public StringArrayPeer {
  public:
   explicit InterfacePeer(IQvStringArray* array) : array_(array) {}
@@ -22,7 +24,7 @@ class InterfacePeer : public StringArrayPeer {
   BSTR GetString(int32_t index) const override {
     BSTR text = nullptr;
     if (FAILED(array_->GetString(index, &text))) return nullptr;
-    return text;
+    return text != nullptr ? text : SysAllocStringLen(nullptr, 0);
   }
   int32_t Contains(BSTR text) const override {
     long held = 0;
@@ -59,21 +61,14 @@ const ClsQvStringArray* CQvStringArray::HeldArrayOf(IQvStringArray* array) noexc
 
 HRESULT CQvStringArray::Combine(IQvStringArray* array, SetOperation operation) noexcept {
   if (array == nullptr) return S_OK;
-  if (const ClsQvStringArray* own = HeldArrayOf(array)) {
-    (impl_.*operation)(own);
-    return S_OK;
-  }
+  if (const ClsQvStringArray* own = HeldArrayOf(array)) return Done((impl_.*operation)(own));
   const InterfacePeer peer(array);
-  (impl_.*operation)(&peer);
-  return S_OK;
+  return Done((impl_.*operation)(&peer));
 }
 
 HRESULT CQvStringArray::get_Count(long* pVal) noexcept { return ReturnLong(pVal, [&] { return impl_.Count(); }); }
 
-HRESULT CQvStringArray::Append(BSTR str) noexcept {
-  impl_.Append(str);
-  return S_OK;
-}
+HRESULT CQvStringArray::Append(BSTR str) noexcept { return Done(impl_.Append(str)); }
 
 HRESULT CQvStringArray::Clear() noexcept {
   impl_.Clear();
@@ -98,8 +93,7 @@ HRESULT CQvStringArray::Serialize(BSTR* pVal) noexcept {
 }
 
 HRESULT CQvStringArray::AppendSerialized(BSTR encodedStr) noexcept {
-  impl_.AppendSerialized(encodedStr);
-  return S_OK;
+  return Done(impl_.AppendSerialized(encodedStr));
 }
 
 HRESULT CQvStringArray::get_Unique(long* pVal) noexcept { return ReturnLong(pVal, [&] { return impl_.Unique(); }); }
@@ -123,19 +117,13 @@ HRESULT CQvStringArray::put_Crlf(long newVal) noexcept {
   return S_OK;
 }
 
-HRESULT CQvStringArray::Prepend(BSTR str) noexcept {
-  impl_.Prepend(str);
-  return S_OK;
-}
+HRESULT CQvStringArray::Prepend(BSTR str) noexcept { return Done(impl_.Prepend(str)); }
 
 HRESULT CQvStringArray::Find(BSTR str, long beginIndex, long* pVal) noexcept {
   return ReturnLong(pVal, [&] { return impl_.Find(str, beginIndex); });
 }
 
-HRESULT CQvStringArray::InsertAt(long index, BSTR str) noexcept {
-  impl_.InsertAt(index, str);
-  return S_OK;
-}
+HRESULT CQvStringArray::InsertAt(long index, BSTR str) noexcept { return Done(impl_.InsertAt(index, str)); }
 
 HRESULT CQvStringArray::RemoveAt(long index) noexcept {
   impl_.RemoveAt(index);

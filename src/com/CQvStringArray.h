@@ -58,7 +58,7 @@ class CQvStringArray
   HRESULT STDMETHODCALLTYPE Subtract(IQvStringArray* array) noexcept override;
 
  private:
-  using SetOperation = void (ClsQvStringArray::*)(const StringArrayPeer*);
+  using SetOperation = bool (ClsQvStringArray::*)(const StringArrayPeer*);
 
   HRESULT Combine(IQvStringArray* array, SetOperation operation) noexcept;
   // The implementation behind `array` when it is a QvStringArray of this

@@ -42,18 +42,22 @@ uint32_t ArrayBytes(const SAFEARRAY* array) {
   return static_cast<uint32_t>(bytes);
 }
 
-void BytesToVariant(VARIANT* out, const uint8_t* bytes, uint32_t count) {
+bool BytesToVariant(VARIANT* out, const uint8_t* bytes, uint32_t count) {
   if (!bytes || count == 0) {
     out->vt = VT_NULL;
-    return;
+    return true;
   }
-  SAFEARRAY* array = SafeArrayCreateVector(VT_UI1, 0, count);
+  SAFEARRAY* array = QvMayAllocate(count) ? SafeArrayCreateVector(VT_UI1, 0, count) : nullptr;
   void* data = nullptr;
-  if (!array || FAILED(SafeArrayAccessData(array, &data))) QvFatal("out of memory for a SAFEARRAY");
+  if (!array || FAILED(SafeArrayAccessData(array, &data))) {
+    if (array) SafeArrayDestroy(array);
+    return false;
+  }
   std::memcpy(data, bytes, count);
   SafeArrayUnaccessData(array);
   out->vt = VT_ARRAY | VT_UI1;
   out->parray = array;
+  return true;
 }
 
 }  // namespace
@@ -118,12 +122,19 @@ void DataBuffer::Clear() {
 
 void DataBuffer::Reserve(uint32_t capacity) {
   CheckTag();
-  if (capacity_ < capacity && !hasGivenUp_) Reallocate(capacity);
+  // Only a hint: a block that cannot be had now is left to the appends,
+  // which decide what running out means for this buffer.
+  if (capacity_ < capacity && !hasGivenUp_) MoveTo(capacity);
 }
 
 void DataBuffer::Reallocate(uint32_t capacity) {
   CheckTag();
-  auto* block = static_cast<uint8_t*>(QvAlloc(capacity));
+  if (!MoveTo(capacity)) QvFatal("out of memory");
+}
+
+bool DataBuffer::MoveTo(uint32_t capacity) {
+  auto* block = static_cast<uint8_t*>(QvTryAlloc(capacity));
+  if (block == nullptr) return false;
   const uint32_t kept = std::min(size_, capacity);
   if (kept != 0) std::memcpy(block, data_, kept);
   FreeOwnedBlock();
@@ -131,6 +142,7 @@ void DataBuffer::Reallocate(uint32_t capacity) {
   size_ = kept;
   capacity_ = capacity;
   borrowed_ = false;
+  return true;
 }
 
 void DataBuffer::SetGivesUpBeyondLimit() {
@@ -145,7 +157,7 @@ bool DataBuffer::GivesUpBeyondLimit() const {
 
 void DataBuffer::GiveUp() {
   CheckTag();
-  PassLimit();
+  PassLimit("size exceeds the 32-bit limit");
 }
 
 bool DataBuffer::HasGivenUp() const {
@@ -153,8 +165,8 @@ bool DataBuffer::HasGivenUp() const {
   return hasGivenUp_;
 }
 
-void DataBuffer::PassLimit() {
-  if (!givesUp_) QvCheckedSize(kQvMaxBlock + 1);  // stops the process
+void DataBuffer::PassLimit(const char* what) {
+  if (!givesUp_) QvFatal(what);
   hasGivenUp_ = true;
 }
 
@@ -163,14 +175,16 @@ bool DataBuffer::GrowFor(uint32_t count) {
   const uint64_t needed = uint64_t{size_} + count;
   if (needed <= capacity_) return true;
   if (needed > kQvMaxBlock) {
-    PassLimit();
+    PassLimit("size exceeds the 32-bit limit");
     return false;
   }
   // The slack is cut short at the largest block rather than refusing a size
-  // that itself fits.
+  // that itself fits, and dropped when only the size itself can be had.
   const uint64_t wanted = uint64_t{size_} + std::max(count, kGrowthSlack);
-  Reallocate(static_cast<uint32_t>(std::min(wanted, kQvMaxBlock)));
-  return true;
+  if (MoveTo(static_cast<uint32_t>(std::min(wanted, kQvMaxBlock)))) return true;
+  if (MoveTo(static_cast<uint32_t>(needed))) return true;
+  PassLimit("out of memory");
+  return false;
 }
 
 bool DataBuffer::HoldsContent(const uint8_t* bytes) const {
@@ -205,12 +219,14 @@ uint8_t* DataBuffer::Claim(uint32_t count) {
   const uint64_t needed = uint64_t{size_} + count;
   if (!hasGivenUp_ && (borrowed_ || needed > capacity_)) {
     if (needed > kQvMaxBlock) {
-      PassLimit();
+      PassLimit("size exceeds the 32-bit limit");
     } else {
       // Claims come in pieces; growing by half keeps a long output from
-      // being copied again for every piece.
+      // being copied again for every piece (when that much can be had).
       const uint64_t grown = std::min(uint64_t{capacity_} + capacity_ / 2, kQvMaxBlock);
-      Reallocate(static_cast<uint32_t>(std::max(needed, grown)));
+      if (!MoveTo(static_cast<uint32_t>(std::max(needed, grown))) && !MoveTo(static_cast<uint32_t>(needed))) {
+        PassLimit("out of memory");
+      }
     }
   }
   if (!hasGivenUp_) return data_ + size_;
@@ -286,19 +302,19 @@ void DataBuffer::Borrow(const void* block, uint32_t count) {
   Adopt(block, count, true);
 }
 
-void DataBuffer::ToVariant(VARIANT* out) const {
+bool DataBuffer::ToVariant(VARIANT* out) const {
   CheckTag();
   VariantInit(out);
-  BytesToVariant(out, data_, size_);
+  return BytesToVariant(out, data_, size_);
 }
 
-void DataBuffer::ChunkToVariant(VARIANT* out, int32_t from, int32_t count) const {
+bool DataBuffer::ChunkToVariant(VARIANT* out, int32_t from, int32_t count) const {
   CheckTag();
   VariantInit(out);
   if (from < 0 || static_cast<uint32_t>(from) >= size_) {
     out->vt = VT_NULL;
-    return;
+    return true;
   }
   const uint32_t available = size_ - static_cast<uint32_t>(from);
-  BytesToVariant(out, data_ + from, std::min(static_cast<uint32_t>(count), available));
+  return BytesToVariant(out, data_ + from, std::min(static_cast<uint32_t>(count), available));
 }

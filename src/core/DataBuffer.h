@@ -6,7 +6,7 @@
 // Invariants: size <= capacity; data is null only while capacity is 0.
 // Every operation checks the validity tag 0xDB. Appends grow the block by at
 // least 20,000 bytes at a time; a size that would not fit the library's
-// 32-bit lengths stops the process as running out of memory does, unless
+// 32-bit lengths, or a block that cannot be had, stops the process, unless
 // the buffer was told to give up instead (SetGivesUpBeyondLimit).
 #pragma once
 
@@ -45,9 +45,9 @@ class DataBuffer {
   void Commit(uint32_t count);
   uint32_t ClaimedRoom() const;
 
-  // A content that would pass the library's largest block (kQvMaxBlock)
-  // stops the process by default. A buffer set to give up stops growing
-  // instead: it keeps the content it had, HasGivenUp becomes true, and from
+  // A content that would pass the library's largest block (kQvMaxBlock),
+  // or for which memory runs out, stops the process by default. A buffer
+  // set to give up stops growing instead: it keeps the content it had, HasGivenUp becomes true, and from
   // then on appends are dropped and Claim gives room in a spare block whose
   // bytes are thrown away, so a producer writing through Claim runs to its
   // end unchanged. GiveUp makes it give up at once, for a producer that
@@ -78,10 +78,11 @@ class DataBuffer {
   // and the next growth copies it into an owned block. Data() then points
   // into the borrowed block: only read through it.
   void Borrow(const void* block, uint32_t count);
-  // A VT_ARRAY|VT_UI1 copy of the content, or VT_NULL when empty.
-  void ToVariant(VARIANT* out) const;
+  // A VT_ARRAY|VT_UI1 copy of the content, or VT_NULL when empty; false,
+  // with `out` left VT_EMPTY, when the array cannot be made.
+  bool ToVariant(VARIANT* out) const;
   // The bytes from `from` on, at most `count` of them taken as unsigned.
-  void ChunkToVariant(VARIANT* out, int32_t from, int32_t count) const;
+  bool ChunkToVariant(VARIANT* out, int32_t from, int32_t count) const;
 
  private:
   void CheckTag() const;
@@ -89,8 +90,12 @@ class DataBuffer {
   void Adopt(const void* block, uint32_t count, bool borrowed);
   // Makes room for `count` more bytes; false when the buffer has given up.
   bool GrowFor(uint32_t count);
-  // The content would pass the limit: give up, or stop the process.
-  void PassLimit();
+  // The content would pass the limit, or its block cannot be had: give
+  // up, or stop the process with `what`.
+  void PassLimit(const char* what);
+  // Moves the content to a new block of `capacity` bytes, as Reallocate;
+  // false, with nothing changed, when the block cannot be had.
+  bool MoveTo(uint32_t capacity);
   bool HoldsContent(const uint8_t* bytes) const;
 
   uint8_t tag_;

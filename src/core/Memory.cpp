@@ -48,6 +48,34 @@ void* QvRealloc(void* block, uint64_t n) {
 
 void QvFree(void* block) { std::free(block); }
 
+BlockLimit& BlockLimitTestHook() {
+  static BlockLimit limit;
+  return limit;
+}
+
+bool QvMayAllocate(uint64_t n) {
+  const BlockLimit& limit = BlockLimitTestHook();
+  return n <= kQvMaxBlock && !(limit.active && n > limit.largest);
+}
+
+void* QvTryAlloc(uint64_t n) {
+  if (!QvMayAllocate(n)) return nullptr;
+  void* p = std::malloc(n == 0 ? 1 : static_cast<size_t>(n));
+  return p ? Advised(p, n) : nullptr;
+}
+
+void* QvTryAllocZeroed(uint64_t n) {
+  if (!QvMayAllocate(n)) return nullptr;
+  void* p = std::calloc(n == 0 ? 1 : static_cast<size_t>(n), 1);
+  return p ? Advised(p, n) : nullptr;
+}
+
+void* QvTryRealloc(void* block, uint64_t n) {
+  if (!QvMayAllocate(n)) return nullptr;
+  void* p = std::realloc(block, n == 0 ? 1 : static_cast<size_t>(n));
+  return p ? Advised(p, n) : nullptr;
+}
+
 uint32_t QvCheckedSize(uint64_t n) {
   if (n > kQvMaxBlock) QvFatal("size exceeds the 32-bit limit");
   return static_cast<uint32_t>(n);

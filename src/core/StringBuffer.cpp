@@ -4,6 +4,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "core/Check.h"
 #include "core/ExtPtrArray.h"
@@ -32,6 +33,11 @@ void KeepStore(T& field, T value) {
 bool IsTrimmed(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Where a growth that may not fail found no block of `capacity` bytes.
+[[noreturn]] void NoBlock(uint64_t capacity) {
+  QvFatal(capacity > kQvMaxBlock ? "size exceeds the 32-bit limit" : "out of memory");
+}
 
 }  // namespace
 
@@ -133,7 +139,7 @@ void StringBuffer::Prepend(const char* text) {
     return;
   }
   uint64_t count = std::strlen(text);
-  Grow(count, Growth::kFront);
+  if (!Grow(count, Growth::kFront)) return;
   std::memmove(text_ + count, text_, static_cast<size_t>(length_) + 1);
   std::memcpy(text_, text, count);
   length_ += static_cast<uint32_t>(count);
@@ -172,7 +178,8 @@ void StringBuffer::Trim() {
 void StringBuffer::Shrink() {
   QV_CHECK_TAG(tag_, kTag);
   if (static_cast<uint64_t>(capacity_) > static_cast<uint64_t>(length_) + 4) {
-    MoveToBlock(static_cast<uint64_t>(length_) + 1);
+    // Keeping the larger block is harmless when a smaller one cannot be had.
+    TryMoveToBlock(static_cast<uint64_t>(length_) + 1);
   }
 }
 
@@ -193,7 +200,8 @@ uint8_t* StringBuffer::Claim(uint32_t count) {
     uint64_t room = std::max<uint64_t>(count, length_);
     if (!CanGrowBy(room)) room = count;
     if (!CanGrowBy(room)) return nullptr;
-    Grow(room, Growth::kFront);
+    // A block that cannot be had in full is asked for without the extra.
+    if (!TryGrow(room, Growth::kFront) && !TryGrow(count, Growth::kFront)) return nullptr;
   }
   return reinterpret_cast<uint8_t*>(text_ + length_);
 }
@@ -211,39 +219,108 @@ uint32_t StringBuffer::ClaimedRoom() const {
 }
 
 void StringBuffer::Reallocate(uint32_t capacity) {
+  if (!hasGivenUp_ && !TryReallocate(capacity)) PassLimit(capacity);
+}
+
+bool StringBuffer::TryReallocate(uint64_t capacity) {
   QV_CHECK_TAG(tag_, kTag);
   const uint64_t least = static_cast<uint64_t>(length_) + 1;
-  MoveToBlock(capacity < least ? least : capacity);
+  return TryMoveToBlock(capacity < least ? least : capacity);
+}
+
+void StringBuffer::SetGivesUpBeyondLimit(bool givesUp) {
+  QV_CHECK_TAG(tag_, kTag);
+  givesUp_ = givesUp;
+  if (!givesUp) hasGivenUp_ = false;
+}
+
+void StringBuffer::Swap(StringBuffer& other) {
+  QV_CHECK_TAG(tag_, kTag);
+  QV_CHECK_TAG(other.tag_, kTag);
+  std::swap(text_, other.text_);
+  std::swap(capacity_, other.capacity_);
+  std::swap(length_, other.length_);
+  std::swap(growthIncrement_, other.growthIncrement_);
+}
+
+void StringBuffer::GiveUp() {
+  QV_CHECK_TAG(tag_, kTag);
+  PassLimit(kQvMaxBlock + 1);
+}
+
+bool StringBuffer::HasGivenUp() const {
+  QV_CHECK_TAG(tag_, kTag);
+  return hasGivenUp_;
+}
+
+StringBuffer* StringBuffer::NewGivingUp(uint64_t initialSize) {
+  const uint64_t capacity = initialSize == 0 ? kDefaultIncrement : initialSize;
+  char* block = static_cast<char*>(QvTryAlloc(capacity));
+  if (block == nullptr) return nullptr;
+  return new StringBuffer(block, static_cast<int32_t>(capacity), static_cast<int32_t>(capacity), true);
+}
+
+StringBuffer* StringBuffer::NewInBlock(uint64_t bytes) {
+  const uint64_t capacity = bytes > 0 ? bytes : 1;
+  char* block = static_cast<char*>(QvTryAlloc(capacity));
+  return block != nullptr ? new StringBuffer(block, static_cast<int32_t>(capacity), kDefaultIncrement, false) : nullptr;
+}
+
+StringBuffer::StringBuffer(char* block, int32_t capacity, int32_t growthIncrement, bool givesUp)
+    : tag_(kTag),
+      text_(block),
+      capacity_(capacity),
+      length_(0),
+      growthIncrement_(growthIncrement),
+      givesUp_(givesUp) {
+  text_[0] = 0;
 }
 
 char* StringBuffer::Detach(uint32_t* length) {
   QV_CHECK_TAG(tag_, kTag);
   char* block = text_;
   if (length) *length = length_;
-  ResetBlock(growthIncrement_);
+  // The fresh block need not be as large as the increment when that much
+  // cannot be had.
+  if (!TryResetBlock(growthIncrement_)) ResetBlock(kNullTextCapacity);
   return block;
 }
 
 int32_t StringBuffer::ReplaceAll(const char* find, const char* replacement) {
   QV_CHECK_TAG(tag_, kTag);
-  if (!find || !*find) return 0;
+  if (!find || !*find || hasGivenUp_) return 0;
   const char* hit = std::strstr(text_, find);
   if (!hit) return 0;
   if (!replacement) replacement = "";
   const size_t findLength = std::strlen(find);
-  char* old = text_;
+  char* const old = text_;
+  const int32_t oldCapacity = capacity_;
+  const uint32_t oldLength = length_;
+  const int32_t oldIncrement = growthIncrement_;
   // The old block stays intact while the new content is built from it, so
-  // a replacement's text is never searched again.
-  ResetBlock(growthIncrement_);
+  // a replacement's text is never searched again, and a buffer that gives
+  // up on the way gets it back unchanged.
+  if (!TryResetBlock(growthIncrement_)) {
+    PassLimit(static_cast<uint64_t>(growthIncrement_));
+    return 0;
+  }
   const char* from = old;
   int32_t count = 0;
-  for (; hit; hit = std::strstr(from, find)) {
+  for (; hit && !hasGivenUp_; hit = std::strstr(from, find)) {
     AppendRun(from, static_cast<uint64_t>(hit - from), Growth::kText);
     Append(replacement);
     ++count;
     from = hit + findLength;
   }
   Append(from);
+  if (hasGivenUp_) {
+    QvFree(text_);
+    text_ = old;
+    capacity_ = oldCapacity;
+    length_ = oldLength;
+    growthIncrement_ = oldIncrement;
+    return 0;
+  }
   QvFree(old);
   return count;
 }
@@ -352,38 +429,59 @@ bool StringBuffer::EqualsIgnoreCase(const char* text) const {
   return *mine == 0 && *text == 0;
 }
 
-void StringBuffer::Grow(uint64_t needed, Growth rule) {
+bool StringBuffer::Grow(uint64_t needed, Growth rule) {
+  if (hasGivenUp_) return false;
+  if (TryGrow(needed, rule)) return true;
+  PassLimit(uint64_t{length_} + needed);
+  return false;
+}
+
+bool StringBuffer::TryGrow(uint64_t needed, Growth rule) {
   const uint64_t wanted = static_cast<uint64_t>(length_) + needed;
-  if (wanted < static_cast<uint64_t>(capacity_)) return;
+  if (wanted < static_cast<uint64_t>(capacity_)) return true;
   const uint64_t terminator = rule == Growth::kBytes ? 0 : 1;
-  MoveToBlock(static_cast<uint64_t>(growthIncrement_) + wanted + terminator);
+  if (!TryMoveToBlock(static_cast<uint64_t>(growthIncrement_) + wanted + terminator)) return false;
   if (rule != Growth::kFront && growthIncrement_ < kMaxIncrement) {
     growthIncrement_ = capacity_ / 2 < kMaxIncrement ? capacity_ / 2 : kMaxIncrement;
   }
+  return true;
 }
 
-void StringBuffer::MoveToBlock(uint64_t capacity) {
-  // A capacity beyond the 32-bit lengths stops the process here, before
-  // anything could be copied into a wrapped size.
-  const int32_t checked = static_cast<int32_t>(QvCheckedSize(capacity));
-  char* block = static_cast<char*>(QvAlloc(capacity));
+void StringBuffer::PassLimit(uint64_t capacity) {
+  if (!givesUp_) NoBlock(capacity);
+  hasGivenUp_ = true;
+}
+
+bool StringBuffer::TryMoveToBlock(uint64_t capacity) {
+  // A capacity beyond the 32-bit lengths is refused by the allocator,
+  // before anything could be copied into a wrapped size.
+  char* block = static_cast<char*>(QvTryAlloc(capacity));
+  if (block == nullptr) return false;
   std::memcpy(block, text_, static_cast<size_t>(length_) + 1);
   QvFree(text_);
   text_ = block;
-  capacity_ = checked;
+  capacity_ = static_cast<int32_t>(capacity);
+  return true;
 }
 
 void StringBuffer::ResetBlock(int32_t capacity) {
-  text_ = static_cast<char*>(QvAlloc(static_cast<uint64_t>(capacity)));
+  if (!TryResetBlock(capacity)) NoBlock(static_cast<uint64_t>(capacity));
+}
+
+bool StringBuffer::TryResetBlock(int32_t capacity) {
+  char* block = static_cast<char*>(QvTryAlloc(static_cast<uint64_t>(capacity)));
+  if (block == nullptr) return false;
+  text_ = block;
   text_[0] = 0;
   capacity_ = capacity;
   length_ = 0;
+  return true;
 }
 
 void StringBuffer::AppendRun(const char* bytes, uint64_t count, Growth rule) {
   const bool own = InBlock(bytes);
   const size_t offset = own ? static_cast<size_t>(bytes - text_) : 0;
-  Grow(count, rule);
+  if (!Grow(count, rule)) return;
   if (own) bytes = text_ + offset;
   std::memmove(text_ + length_, bytes, static_cast<size_t>(count));
   length_ += static_cast<uint32_t>(count);

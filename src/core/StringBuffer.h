@@ -10,7 +10,8 @@
 // while the object lives. Every operation checks the validity tag 0xAA.
 //
 // Growth (n = bytes needed; comparisons as signed 32-bit numbers, computed
-// in 64 bits so that nothing wraps; a size beyond 2 GiB stops the process):
+// in 64 bits so that nothing wraps; a size beyond 2 GiB, or a block that
+// cannot be had, stops the process unless the buffer gives up, below):
 //   A (Append):            when length + n >= capacity, capacity becomes
 //                          increment + length + n + 1; afterwards, while the
 //                          increment is below 500,000 it becomes half the new
@@ -29,6 +30,14 @@ class ExtPtrArray;
 
 class StringBuffer : public QuorvelObject {
  public:
+  // A buffer that gives up (SetGivesUpBeyondLimit) with a block of
+  // `initialSize` bytes and that growth increment (200 for 0), or null
+  // when that block cannot be had: for a text whose size a client decides.
+  static StringBuffer* NewGivingUp(uint64_t initialSize);
+  // StringBuffer(Block) for a size a client decides: null when that block
+  // cannot be had.
+  static StringBuffer* NewInBlock(uint64_t bytes);
+
   // Empty; block, capacity and growth increment of 200 bytes.
   StringBuffer();
   // Empty; growth increment n (200 when n is 0), block of that many bytes.
@@ -67,9 +76,10 @@ class StringBuffer : public QuorvelObject {
   // gives room for `count` bytes behind the content, growing the block by
   // at least the content's length when it is short, so that a long output
   // is copied a bounded number of times; null, with nothing changed, when
-  // no block within kQvMaxBlock has that room (CanGrowBy). Commit adds the
-  // bytes written, at most those claimed, and terminates the content. The
-  // pointer is good until the next change of the buffer.
+  // no block within kQvMaxBlock has that room (CanGrowBy) or that block
+  // cannot be had. Commit adds the bytes written, at most those claimed,
+  // and terminates the content. The pointer is good until the next change
+  // of the buffer.
   uint8_t* Claim(uint32_t count);
   void Commit(uint32_t count);
   // The room behind the content, its terminator's byte not counted: what
@@ -82,9 +92,28 @@ class StringBuffer : public QuorvelObject {
   // content and its terminator: a smaller number counts as length + 1). The
   // growth increment is unchanged.
   void Reallocate(uint32_t capacity);
+  // Reallocate that answers false, with nothing changed, when the block
+  // cannot be had, whether or not the buffer gives up.
+  bool TryReallocate(uint64_t capacity);
   // Hands the block (content and terminator) to the caller, who frees it
   // with QvFree; the buffer continues with a fresh block.
   char* Detach(uint32_t* length = nullptr);
+  // Exchanges the contents (block, length, capacity, growth increment) with
+  // `other`; the give-up settings stay with each buffer.
+  void Swap(StringBuffer& other);
+  // A growth beyond kQvMaxBlock, or one whose block cannot be had, stops
+  // the process by default. A buffer set to give up keeps its content
+  // instead: the operation that needed the block changes nothing (a
+  // ReplaceAll, and so the escapes and line-end conversions, leaves the
+  // whole content as it was), HasGivenUp becomes true, and from then on
+  // appends, prepends, Reserve, Reallocate and ReplaceAll change nothing.
+  // Its owner looks at HasGivenUp once the text is built and fails the
+  // call. SetGivesUpBeyondLimit(false) restores the default (and forgets
+  // that the buffer gave up), for a text that is kept after it was built.
+  void SetGivesUpBeyondLimit(bool givesUp = true);
+  // Gives up at once, for a producer that learns its text will not fit.
+  void GiveUp();
+  bool HasGivenUp() const;
   int32_t ReplaceAll(const char* find, const char* replacement);
   void Split(ExtPtrArray& out, char separator) const;
   void SplitAny(ExtPtrArray& out, const char* separators) const;
@@ -110,9 +139,21 @@ class StringBuffer : public QuorvelObject {
   // Growth rules A (kText), B (kBytes) and C (kFront) above.
   enum class Growth { kText, kBytes, kFront };
 
-  void Grow(uint64_t needed, Growth rule);
-  void MoveToBlock(uint64_t capacity);
+  // NewGivingUp's and NewInBlock's buffer: empty in `block` (from
+  // QvTryAlloc) of `capacity` bytes.
+  StringBuffer(char* block, int32_t capacity, int32_t growthIncrement, bool givesUp);
+
+  // Makes room for `needed` more bytes by `rule`; false when the buffer has
+  // given up (now or before).
+  bool Grow(uint64_t needed, Growth rule);
+  // The growth itself; false, with nothing changed, when the block cannot
+  // be had.
+  bool TryGrow(uint64_t needed, Growth rule);
+  // No block of `capacity` bytes: give up, or stop the process.
+  void PassLimit(uint64_t capacity);
+  bool TryMoveToBlock(uint64_t capacity);
   void ResetBlock(int32_t capacity);
+  bool TryResetBlock(int32_t capacity);
   // Copies `count` bytes behind the content and terminates it. The bytes may
   // lie in this buffer's own block (AppendBuffer(*this)): they are found
   // again after the block moves.
@@ -126,4 +167,6 @@ class StringBuffer : public QuorvelObject {
   int32_t capacity_;
   uint32_t length_;
   int32_t growthIncrement_;
+  bool givesUp_ = false;
+  bool hasGivenUp_ = false;
 };

@@ -39,4 +39,9 @@ class LogBase {
   virtual bool ClearEntries() = 0;
   // Whether LogError was called since construction or the last ClearLog.
   virtual bool HadError() const = 0;
+
+  // Records that a call could not make room for `bytes` bytes (a content,
+  // a file or a result beyond the library's 32-bit lengths or the memory at
+  // hand): the data "bytes" and the error "Not enough memory".
+  void LogNoMemory(uint64_t bytes);
 };

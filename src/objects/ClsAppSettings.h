@@ -6,8 +6,11 @@
 // AppName are stored as given (no trimming); a key name loses spaces, tabs,
 // CR and LF at both ends, a value keeps them. Nothing is cached: each call
 // opens the key afresh, making the company and application keys when they
-// are missing (reads too). Nothing fails visibly and nothing is logged: a
-// setting that cannot be read reads as "", a write that fails is silent.
+// are missing (reads too). Nothing is logged, and nothing fails visibly but
+// a text that cannot be held (beyond the library's 32-bit lengths or the
+// automation limit, or no memory for it): false or a null BSTR, with the
+// object as it was. A setting that cannot be read reads as "", a write that
+// fails is silent.
 #pragma once
 
 #include "automation/Automation.h"
@@ -19,14 +22,14 @@ class ClsAppSettings {
   ClsAppSettings(const ClsAppSettings&) = delete;
   ClsAppSettings& operator=(const ClsAppSettings&) = delete;
 
-  // The setting's text, or an empty BSTR (never null).
+  // The setting's text, or an empty BSTR (null only as above).
   BSTR GetAppSetting(BSTR keyName);
-  void SetAppSetting(BSTR keyName, BSTR value);
+  bool SetAppSetting(BSTR keyName, BSTR value);
 
   BSTR Company() const;
-  void SetCompany(BSTR text);
+  bool SetCompany(BSTR text);
   BSTR AppName() const;
-  void SetAppName(BSTR text);
+  bool SetAppName(BSTR text);
 
  private:
   StringBuffer company_;

@@ -52,11 +52,12 @@ class ClsMbRequest : public RequestForm {
 
   void OnEndPage() { ReleaseIntrinsics(); }
 
-  void BinaryRead() {
-    if (request_ == nullptr) return;
+  // False when the bytes delivered cannot be held (RequestForm::AppendBody).
+  bool BinaryRead() {
+    if (request_ == nullptr) return true;
     LONG total = 0;
     if (FAILED(request_->get_TotalBytes(&total))) total = 0;
-    if (total <= 0) return;
+    if (total <= 0) return true;
     VARIANT count;
     VariantInit(&count);
     count.vt = VT_I4;
@@ -67,7 +68,7 @@ class ClsMbRequest : public RequestForm {
       // The result of a failed call is undefined: neither read nor freed.
       VariantInit(&delivered);
     }
-    AppendBody(delivered);
+    return AppendBody(delivered);
   }
 
  private:

@@ -26,12 +26,31 @@ void ClsQvData::SetBase64LineLength(int32_t value) {
   base64LineLength_ = value < kMinBase64LineLength ? kMinBase64LineLength : value;
 }
 
-void ClsQvData::LoadBinary(const VARIANT& value) { VariantBytes::Load(value, content_); }
+bool ClsQvData::LoadBinary(const VARIANT& value) {
+  DataBuffer loaded;
+  loaded.SetGivesUpBeyondLimit();
+  VariantBytes::Load(value, loaded);
+  if (loaded.HasGivenUp()) return NoMemory(loaded.Size());
+  content_.Swap(loaded);
+  return true;
+}
 
-void ClsQvData::GetBinary(VARIANT* out) const { content_.ToVariant(out); }
+bool ClsQvData::GetBinary(VARIANT* out) const {
+  return content_.ToVariant(out) || NoMemory(content_.Size());
+}
 
-void ClsQvData::GetChunk(int32_t fromIndex, int32_t count, VARIANT* out) const {
-  content_.ChunkToVariant(out, fromIndex, count);
+bool ClsQvData::GetChunk(int32_t fromIndex, int32_t count, VARIANT* out) const {
+  return content_.ChunkToVariant(out, fromIndex, count) || NoMemory(content_.Size());
+}
+
+bool ClsQvData::NoMemory(uint64_t bytes) const {
+  log_.LogNoMemory(bytes);
+  return false;
+}
+
+BSTR ClsQvData::Made(BSTR text, uint64_t bytes) const {
+  if (text == nullptr) NoMemory(bytes);
+  return text;
 }
 
 const uint8_t* ClsQvData::BytesAt(int32_t index, uint32_t width) const {
@@ -89,15 +108,21 @@ namespace {
 constexpr char kVersion[] = QV_VERSION_SHORT_TEXT;
 constexpr int32_t kQuotedPrintableLineLength = 72;
 
-// The BSTR's text in the ANSI code page.
+// The BSTR's text in the ANSI code page; null when it cannot be held.
 std::unique_ptr<StringBuffer> Ansi(BSTR text) {
   return std::unique_ptr<StringBuffer>(StringBufferUtf16::NewFromUtf16(text));
 }
 
-void Store(StringBuffer& field, BSTR text) {
-  field.Clear();
-  StringBufferUtf16::AppendUtf16(field, text);
+// The text in the field, or false with the field as it was.
+bool Store(StringBuffer& field, BSTR text) {
+  const std::unique_ptr<StringBuffer> ansi = Ansi(text);
+  if (ansi == nullptr) return false;
+  field.Swap(*ansi);
+  return true;
 }
+
+// The bytes of a BSTR, for the log of a text that could not be held.
+uint64_t BytesOf(BSTR text) { return SysStringByteLen(text); }
 
 BSTR Utf16(const char* ansi) {
   const StringBuffer text(ansi);
@@ -106,21 +131,27 @@ BSTR Utf16(const char* ansi) {
 
 }  // namespace
 
-BSTR ClsQvData::Description() const { return StringBufferUtf16::ToUtf16(description_); }
+BSTR ClsQvData::Description() const {
+  return Made(StringBufferUtf16::ToUtf16(description_), description_.Length());
+}
 
-void ClsQvData::SetDescription(BSTR text) { Store(description_, text); }
+bool ClsQvData::SetDescription(BSTR text) { return Store(description_, text) || NoMemory(BytesOf(text)); }
 
-BSTR ClsQvData::ContentType() const { return StringBufferUtf16::ToUtf16(contentType_); }
+BSTR ClsQvData::ContentType() const {
+  return Made(StringBufferUtf16::ToUtf16(contentType_), contentType_.Length());
+}
 
-void ClsQvData::SetContentType(BSTR text) { Store(contentType_, text); }
+bool ClsQvData::SetContentType(BSTR text) { return Store(contentType_, text) || NoMemory(BytesOf(text)); }
 
 BSTR ClsQvData::Filename() { return fileName_.ToBstr(); }
 
-void ClsQvData::SetFilename(BSTR text) {
+bool ClsQvData::SetFilename(BSTR text) {
   // All of the converted bytes, as Description and ContentType keep them: a
   // U+0000 in the name stays in the field (opening such a name is refused).
   const std::unique_ptr<StringBuffer> ansi = Ansi(text);
+  if (ansi == nullptr) return NoMemory(BytesOf(text));
   fileName_.SetAnsi(ansi->GetText(), ansi->Length());
+  return true;
 }
 
 BSTR ClsQvData::Version() { return Utf16(kVersion); }
@@ -134,39 +165,48 @@ void ClsQvData::ConvertLineEnds(StringBuffer& text) const {
 }
 
 BSTR ClsQvData::LinesOut(const uint8_t* bytes, uint32_t count) const {
-  StringBuffer text(QvCheckedSize(uint64_t{count} + 4));
-  text.AppendBytes(bytes, static_cast<int32_t>(count));
-  ConvertLineEnds(text);
-  return StringBufferUtf16::ToUtf16(text);
+  // Converting the line ends may make the text longer (CR LF for LF), and
+  // the UTF-16 form is longer still: either may not fit.
+  const std::unique_ptr<StringBuffer> text(StringBuffer::NewGivingUp(uint64_t{count} + 4));
+  if (text == nullptr) return Made(nullptr, count);
+  text->AppendBytes(bytes, static_cast<int32_t>(count));
+  ConvertLineEnds(*text);
+  if (text->HasGivenUp()) return Made(nullptr, count);
+  return Made(StringBufferUtf16::ToUtf16(*text), text->Length());
 }
 
-void ClsQvData::LoadString(BSTR text) {
-  StringBuffer converted(QvCheckedSize(uint64_t{SysStringLen(text)} + 4));
-  StringBufferUtf16::AppendUtf16(converted, text);
-  ConvertLineEnds(converted);
-  if (converted.Length() == 0) {
+bool ClsQvData::LoadString(BSTR text) {
+  const std::unique_ptr<StringBuffer> converted(StringBuffer::NewGivingUp(uint64_t{SysStringLen(text)} + 4));
+  if (converted == nullptr || !StringBufferUtf16::AppendUtf16(*converted, text)) return NoMemory(BytesOf(text));
+  ConvertLineEnds(*converted);
+  if (converted->HasGivenUp()) return NoMemory(converted->Length());
+  if (converted->Length() == 0) {
     content_.Clear();
-    return;
+    return true;
   }
   uint32_t length = 0;
-  char* block = converted.Detach(&length);
+  char* block = converted->Detach(&length);
   content_.TakeOwnership(block, length);
+  return true;
 }
 
-void ClsQvData::Concatenate(BSTR text, bool atFront) {
+bool ClsQvData::Concatenate(BSTR text, bool atFront) {
   const std::unique_ptr<StringBuffer> added = Ansi(text);
-  if (added->Length() == 0) return;
+  if (added == nullptr) return NoMemory(BytesOf(text));
+  if (added->Length() == 0) return true;
   DataBuffer joined;
+  joined.SetGivesUpBeyondLimit();
   if (!atFront) joined.Append(content_.Data(), content_.Size());
   joined.Append(added->GetText(), added->Length());
   if (atFront) joined.Append(content_.Data(), content_.Size());
-  content_.Clear();
-  content_.Append(joined.Data(), joined.Size());
+  if (joined.HasGivenUp()) return NoMemory(uint64_t{content_.Size()} + added->Length());
+  content_.Swap(joined);
+  return true;
 }
 
-void ClsQvData::AppendString(BSTR text) { Concatenate(text, false); }
+bool ClsQvData::AppendString(BSTR text) { return Concatenate(text, false); }
 
-void ClsQvData::PrependString(BSTR text) { Concatenate(text, true); }
+bool ClsQvData::PrependString(BSTR text) { return Concatenate(text, true); }
 
 BSTR ClsQvData::GetString() const {
   const uint32_t size = content_.Size();
@@ -174,9 +214,9 @@ BSTR ClsQvData::GetString() const {
   if (size > 2 && bytes[0] == 0xFF && bytes[1] == 0xFE) {
     // UTF-16LE behind its mark, unit for unit; an odd last byte is ignored.
     const uint32_t units = (size - 2) / 2;
-    BSTR text = SysAllocStringLen(nullptr, units);
-    std::memcpy(text, bytes + 2, units * sizeof(OLECHAR));
-    return text;
+    BSTR text = StringBufferUtf16::NewBstr(nullptr, units);
+    if (text != nullptr) std::memcpy(text, bytes + 2, units * sizeof(OLECHAR));
+    return Made(text, size);
   }
   return LinesOut(bytes, size);
 }
@@ -225,47 +265,60 @@ BSTR ClsQvData::SaveToTempFile(BSTR templateFilename) {
 
 BSTR ClsQvData::GetBase64() const {
   StringBuffer text;
+  text.SetGivesUpBeyondLimit();
   // The line length is never below 10 (SetBase64LineLength).
-  ContentCoding(base64LineLength_).EncodeBase64(content_.Data(), content_.Size(), text);
-  return StringBufferUtf16::ToUtf16(text);
+  if (!ContentCoding(base64LineLength_).EncodeBase64(content_.Data(), content_.Size(), text)) {
+    return Made(nullptr, content_.Size());
+  }
+  return Made(StringBufferUtf16::ToUtf16(text), text.Length());
 }
 
-void ClsQvData::LoadDecoded(BSTR text, Decoder decode) {
+bool ClsQvData::LoadDecoded(BSTR text, Decoder decode) {
   const std::unique_ptr<StringBuffer> coded = Ansi(text);
+  if (coded == nullptr) return NoMemory(BytesOf(text));
   if (coded->Length() == 0) {
     content_.Clear();
-    return;
+    return true;
   }
   uint32_t count = 0;
   uint8_t* block = decode(coded->GetText(), coded->Length(), &count);
+  // The decoders give no block for a text that holds nothing before a 0
+  // byte; for any other text, no block is no room for the bytes.
+  if (block == nullptr && coded->GetText()[0] != 0) return NoMemory(coded->Length());
   content_.TakeOwnership(block, count);
+  return true;
 }
 
-void ClsQvData::LoadBase64(BSTR text) { LoadDecoded(text, ContentCoding::DecodeBase64); }
+bool ClsQvData::LoadBase64(BSTR text) { return LoadDecoded(text, ContentCoding::DecodeBase64); }
 
-void ClsQvData::EncodeQuotedPrintable(StringBuffer& out) const {
-  ContentCoding(kQuotedPrintableLineLength).EncodeQuotedPrintable(content_.Data(), content_.Size(), out);
+bool ClsQvData::EncodeQuotedPrintable(StringBuffer& out) const {
+  out.SetGivesUpBeyondLimit();
+  return ContentCoding(kQuotedPrintableLineLength).EncodeQuotedPrintable(content_.Data(), content_.Size(), out);
 }
 
 BSTR ClsQvData::GetQuotedPrintable() const {
   StringBuffer text;
-  EncodeQuotedPrintable(text);
-  return StringBufferUtf16::ToUtf16(text);
+  if (!EncodeQuotedPrintable(text)) return Made(nullptr, content_.Size());
+  return Made(StringBufferUtf16::ToUtf16(text), text.Length());
 }
 
-void ClsQvData::LoadQuotedPrintable(BSTR text) { LoadDecoded(text, ContentCoding::DecodeQuotedPrintable); }
+bool ClsQvData::LoadQuotedPrintable(BSTR text) { return LoadDecoded(text, ContentCoding::DecodeQuotedPrintable); }
 
 BSTR ClsQvData::GetHtmlEscapedQP() const {
   StringBuffer text;
-  EncodeQuotedPrintable(text);
+  if (!EncodeQuotedPrintable(text)) return Made(nullptr, content_.Size());
   text.EscapeHtml();
-  return StringBufferUtf16::ToUtf16(text);
+  if (text.HasGivenUp()) return Made(nullptr, text.Length());
+  return Made(StringBufferUtf16::ToUtf16(text), text.Length());
 }
 
 BSTR ClsQvData::HtmlEscape(BSTR text) {
+  // A static member: there is no object, so no log to record in.
   const std::unique_ptr<StringBuffer> escaped = Ansi(text);
+  if (escaped == nullptr) return nullptr;
+  escaped->SetGivesUpBeyondLimit();
   escaped->EscapeHtml();
-  return StringBufferUtf16::ToUtf16(*escaped);
+  return escaped->HasGivenUp() ? nullptr : StringBufferUtf16::ToUtf16(*escaped);
 }
 
 BSTR ClsQvData::Render(Rendering rendering) {

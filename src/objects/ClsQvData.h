@@ -8,13 +8,17 @@
 // Where a member converts line ends, Crlf set makes every line end CR LF (a
 // lone CR is dropped) and Crlf clear makes CR LF a bare LF.
 //
-// Only the file members fail, with their result and with records in the
-// log (FileAccess, FileLoader), which nothing but the object's end clears.
+// The file members fail with their result and with records in the log
+// (FileAccess, FileLoader), which nothing but the object's end clears.
 // The log keeps its texts in UTF-8 (Utf8Log), so that a file name the ANSI
 // code page cannot represent reads back intact from LastErrorText. Every
-// other member cannot fail: an index outside the content gives 0, VT_NULL
-// or an empty text, and a VARIANT that carries no bytes empties the
-// content. Text results are new BSTRs, zero-length rather than null.
+// other member fails only when what it takes in or makes cannot be held
+// (beyond the library's 32-bit lengths or the automation limit, or no
+// memory for it): false, or a null BSTR, with "Not enough memory" in the
+// log (LogBase::LogNoMemory) and the object as it was. Otherwise an index
+// outside the content gives 0, VT_NULL or an empty text, and a VARIANT
+// that carries no bytes empties the content. Text results are new BSTRs,
+// zero-length rather than null.
 #pragma once
 
 #include <cstdint>
@@ -43,12 +47,12 @@ class ClsQvData {
   void SetBase64LineLength(int32_t value);
 
   // Replaces the content with the bytes the value carries (VariantBytes).
-  void LoadBinary(const VARIANT& value);
+  bool LoadBinary(const VARIANT& value);
   // The whole content as a VT_ARRAY|VT_UI1 array, VT_NULL when empty.
-  void GetBinary(VARIANT* out) const;
+  bool GetBinary(VARIANT* out) const;
   // The bytes from `fromIndex` on, at most `count` taken as unsigned (so a
   // negative count means "to the end"); VT_NULL when that is nothing.
-  void GetChunk(int32_t fromIndex, int32_t count, VARIANT* out) const;
+  bool GetChunk(int32_t fromIndex, int32_t count, VARIANT* out) const;
 
   // Typed readers at any byte offset, unaligned; 0 when fewer bytes than
   // the reader's width remain at `index` (or the index is negative).
@@ -63,20 +67,20 @@ class ClsQvData {
 
   // The descriptive strings: a put stores the text in the ANSI code page.
   BSTR Description() const;
-  void SetDescription(BSTR text);
+  bool SetDescription(BSTR text);
   BSTR ContentType() const;
-  void SetContentType(BSTR text);
+  bool SetContentType(BSTR text);
   // The last name put, or used by LoadFile, SaveToFile or SaveToTempFile,
   // read back as it was given (a put's in the ANSI code page).
   BSTR Filename();
-  void SetFilename(BSTR text);
+  bool SetFilename(BSTR text);
   static BSTR Version();
 
   // The text as content, line ends converted.
-  void LoadString(BSTR text);
+  bool LoadString(BSTR text);
   // The text behind (before) the content, line ends as they are.
-  void AppendString(BSTR text);
-  void PrependString(BSTR text);
+  bool AppendString(BSTR text);
+  bool PrependString(BSTR text);
   // The content as text, line ends converted; a content that begins with
   // FF FE (and holds more) is the UTF-16LE text behind that mark instead.
   BSTR GetString() const;
@@ -92,12 +96,13 @@ class ClsQvData {
   BSTR SaveToTempFile(BSTR templateFilename);
 
   BSTR GetBase64() const;
-  void LoadBase64(BSTR text);
+  bool LoadBase64(BSTR text);
   // Quoted-printable with lines of 72 characters.
   BSTR GetQuotedPrintable() const;
-  void LoadQuotedPrintable(BSTR text);
+  bool LoadQuotedPrintable(BSTR text);
   // GetQuotedPrintable's text with "&", "<", ">" and '"' escaped for HTML.
   BSTR GetHtmlEscapedQP() const;
+  // Static, so a text it cannot make is a null BSTR without a log record.
   static BSTR HtmlEscape(BSTR text);
 
   BSTR LastErrorText();
@@ -111,9 +116,14 @@ class ClsQvData {
   void ConvertLineEnds(StringBuffer& text) const;
   // The bytes (ANSI code page) as UTF-16 text, line ends converted.
   BSTR LinesOut(const uint8_t* bytes, uint32_t count) const;
-  void Concatenate(BSTR text, bool atFront);
-  void LoadDecoded(BSTR text, Decoder decode);
-  void EncodeQuotedPrintable(StringBuffer& out) const;
+  bool Concatenate(BSTR text, bool atFront);
+  bool LoadDecoded(BSTR text, Decoder decode);
+  // Into `out`, which is set to give up; false when the form cannot be held.
+  bool EncodeQuotedPrintable(StringBuffer& out) const;
+  // Records that `bytes` could not be held; false, for the member's result.
+  bool NoMemory(uint64_t bytes) const;
+  // The text made, or null with the record of NoMemory(bytes).
+  BSTR Made(BSTR text, uint64_t bytes) const;
   void RememberFileName(XString& name);
   BSTR Render(Rendering rendering);
 
@@ -133,5 +143,7 @@ class ClsQvData {
   // Set in the form the name came in: ANSI from a put, UTF-16 from a file
   // member; XString converts it back either way.
   XString fileName_;
-  Logger log_;
+  // Recording a failure changes none of the object's state: the getters
+  // that can fail stay const.
+  mutable Logger log_;
 };

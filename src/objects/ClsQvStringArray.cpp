@@ -20,40 +20,54 @@ namespace {
 
 using Strings = std::vector<std::unique_ptr<StringBuffer>>;
 
+// The text in the ANSI code page; null when it cannot be held.
 std::unique_ptr<StringBuffer> Ansi(BSTR text) {
   return std::unique_ptr<StringBuffer>(StringBufferUtf16::NewFromUtf16(text));
 }
 
 // The argument of a lookup in the ANSI code page, or null when the code
-// page cannot hold it exactly: such an argument equals no held string.
+// page cannot hold it exactly: such an argument equals no held string, and
+// neither does one too long to be held.
 std::unique_ptr<StringBuffer> LookupKey(BSTR text) {
   return std::unique_ptr<StringBuffer>(StringBufferUtf16::NewExactFromUtf16(text));
 }
 
-// A buffer of exactly the bytes, in a block just big enough for them.
+// A buffer of exactly the bytes, in a block just big enough for them; null
+// when that block cannot be had.
 std::unique_ptr<StringBuffer> Copy(const void* bytes, uint32_t count) {
-  auto text = std::make_unique<StringBuffer>(static_cast<uint32_t>(QvCheckedSize(uint64_t{count} + 1)));
+  std::unique_ptr<StringBuffer> text(StringBuffer::NewGivingUp(uint64_t{count} + 1));
+  if (text == nullptr) return nullptr;
   text->AppendBytes(bytes, static_cast<int32_t>(count));
+  text->SetGivesUpBeyondLimit(false);
   return text;
 }
 
 BSTR EmptyText() { return SysAllocStringLen(nullptr, 0); }
 
 // The other array's strings, read once: copies of the bytes an array of
-// this class holds; a foreign array's texts, with Count asked a single time.
-Strings Snapshot(const StringArrayPeer& array) {
-  Strings strings;
+// this class holds; a foreign array's texts, with Count asked a single time
+// and the strings read as the array answers. A foreign array may claim more
+// than it has, so reading stops at the first string it cannot give, and
+// the strings before it are the snapshot. False when one of the strings
+// cannot be held here.
+bool Snapshot(const StringArrayPeer& array, Strings& strings) {
   if (const ClsQvStringArray* own = array.HeldArray()) {
-    for (int32_t i = 0; i < own->Count(); ++i) strings.push_back(own->HeldCopy(i));
-    return strings;
+    for (int32_t i = 0; i < own->Count(); ++i) {
+      strings.push_back(own->HeldCopy(i));
+      if (strings.back() == nullptr) return false;
+    }
+    return true;
   }
   const int32_t count = array.Count();
   for (int32_t i = 0; i < count; ++i) {
     BSTR text = array.GetString(i);
-    strings.push_back(Ansi(text));
+    if (text == nullptr) break;
+    std::unique_ptr<StringBuffer> ansi = Ansi(text);
     SysFreeString(text);
+    if (ansi == nullptr) return false;
+    strings.push_back(std::move(ansi));
   }
-  return strings;
+  return true;
 }
 
 int CompareBytes(const StringBuffer& x, const StringBuffer& y) {
@@ -78,13 +92,18 @@ uint64_t EncodedLength(uint32_t bytes) {
 }
 
 // UTF-8 text (what the file reader hands over for a marked file) in the
-// ANSI code page, in place.
-void Utf8ToAnsi(StringBuffer& text) {
+// ANSI code page, in place; false, with the text unchanged, when the
+// converted text cannot be held. The ANSI form is never longer than the
+// UTF-8 one, so it fits the block the text has.
+bool Utf8ToAnsi(StringBuffer& text) {
   DataBuffer converted;
+  converted.SetGivesUpBeyondLimit();
   EncodingConvert().ConvertToAnsi(qv::codepage::kUtf8, reinterpret_cast<const uint8_t*>(text.GetText()), text.Length(),
                                   converted);
+  if (converted.HasGivenUp()) return false;
   text.Clear();
   text.AppendBytes(converted.Data(), static_cast<int32_t>(converted.Size()));
+  return true;
 }
 
 // The size of a line of text form: its bytes, a CR for each LF, and the
@@ -130,16 +149,41 @@ StringBuffer* ClsQvStringArray::At(int32_t index) const {
   return static_cast<StringBuffer*>(strings_.GetAt(index));
 }
 
-void ClsQvStringArray::Add(std::unique_ptr<StringBuffer> text, int32_t index, bool dropIfHeld) {
+bool ClsQvStringArray::Add(std::unique_ptr<StringBuffer> text, int32_t index, bool dropIfHeld) {
+  if (text == nullptr) return false;
+  // The normal form may be longer (CR LF for LF): one that cannot be held
+  // leaves the string out.
+  text->SetGivesUpBeyondLimit();
   form_.Normalize(*text);
+  if (text->HasGivenUp()) return false;
+  text->SetGivesUpBeyondLimit(false);
   const std::string_view key = StringCounts::Key(*text);
-  if (dropIfHeld && Index().Holds(key)) return;
+  if (dropIfHeld && Index().Holds(key)) return true;
   NoteAdded(key);
   if (index >= strings_.Count()) {
     strings_.Append(text.release());
   } else {
     strings_.InsertAt(index, text.release());
   }
+  return true;
+}
+
+void ClsQvStringArray::DropFrom(int32_t count) {
+  while (strings_.Count() > count) {
+    const std::unique_ptr<StringBuffer> text(static_cast<StringBuffer*>(strings_.Pop()));
+    NoteRemoved(StringCounts::Key(*text));
+  }
+}
+
+bool ClsQvStringArray::AddAll(Strings& strings) {
+  const int32_t before = strings_.Count();
+  for (std::unique_ptr<StringBuffer>& text : strings) {
+    if (!Add(std::move(text), kAtEnd, unique_)) {
+      DropFrom(before);
+      return false;
+    }
+  }
+  return true;
 }
 
 void ClsQvStringArray::RemoveWhere(const std::function<bool(const StringBuffer&)>& drop) {
@@ -155,12 +199,6 @@ void ClsQvStringArray::RemoveWhere(const std::function<bool(const StringBuffer&)
     }
   }
   while (strings_.Count() > kept) strings_.Pop();
-}
-
-void ClsQvStringArray::TakeAll(ExtPtrArray& out) {
-  for (int32_t i = 0; i < strings_.Count(); ++i) out.Append(At(i));
-  strings_.Clear();
-  DropIndex();
 }
 
 void ClsQvStringArray::NormalizeAll() {
@@ -192,6 +230,7 @@ void ClsQvStringArray::DropIndex() {
 int32_t ClsQvStringArray::Count() const { return strings_.Count(); }
 
 BSTR ClsQvStringArray::GetString(int32_t index) const {
+  // Null only when the text cannot be made (StringBufferUtf16::ToUtf16).
   // Held strings are in normal form for the current settings already
   // (NormalizeAll runs whenever they change).
   const StringBuffer* text = At(index);
@@ -203,11 +242,11 @@ int32_t ClsQvStringArray::Contains(BSTR text) const {
   return wanted != nullptr && Index().Holds(StringCounts::Key(*wanted)) ? 1 : 0;
 }
 
-void ClsQvStringArray::Append(BSTR text) { Add(Ansi(text), kAtEnd, unique_); }
+bool ClsQvStringArray::Append(BSTR text) { return Add(Ansi(text), kAtEnd, unique_); }
 
-void ClsQvStringArray::Prepend(BSTR text) { Add(Ansi(text), 0, unique_); }
+bool ClsQvStringArray::Prepend(BSTR text) { return Add(Ansi(text), 0, unique_); }
 
-void ClsQvStringArray::InsertAt(int32_t index, BSTR text) { Add(Ansi(text), std::max(index, 0), unique_); }
+bool ClsQvStringArray::InsertAt(int32_t index, BSTR text) { return Add(Ansi(text), std::max(index, 0), unique_); }
 
 void ClsQvStringArray::Clear() {
   strings_.DeleteAll();
@@ -243,10 +282,14 @@ int32_t ClsQvStringArray::Find(BSTR text, int32_t beginIndex) const {
 BSTR ClsQvStringArray::LastString() const { return GetString(strings_.Count() - 1); }
 
 BSTR ClsQvStringArray::Pop() {
+  if (strings_.Count() == 0) return EmptyText();
+  // The text is made before the string goes: one that cannot be returned
+  // stays in the list.
+  BSTR popped = LastString();
+  if (popped == nullptr) return nullptr;
   const std::unique_ptr<StringBuffer> text(static_cast<StringBuffer*>(strings_.Pop()));
-  if (text == nullptr) return EmptyText();
   NoteRemoved(StringCounts::Key(*text));
-  return StringBufferUtf16::ToUtf16(*text);
+  return popped;
 }
 
 int32_t ClsQvStringArray::Unique() const { return unique_ ? 1 : 0; }
@@ -281,20 +324,25 @@ BSTR ClsQvStringArray::Serialize() const {
   // The form is ASCII (Base64, commas, CR LF), the same characters in every
   // ANSI code page, so it is widened unit for unit straight into the BSTR,
   // whose exact length is known first: one block, however long the list.
+  // A form longer than a BSTR can hold is no result (null).
   uint64_t units = strings_.Count() > 0 ? static_cast<uint64_t>(strings_.Count()) - 1 : 0;
   for (int32_t i = 0; i < strings_.Count(); ++i) units += EncodedLength(At(i)->Length());
-  BSTR text = SysAllocStringLen(nullptr, static_cast<UINT>(QvCheckedSize(units)));
+  BSTR text = StringBufferUtf16::NewBstr(nullptr, units);
   if (text == nullptr) return nullptr;
   const ContentCoding base64(ContentCoding::kDefaultLineLength);
   OLECHAR* cursor = text;
   OLECHAR* const end = text + units;
   StringBuffer encoding;
+  encoding.SetGivesUpBeyondLimit();
   for (int32_t i = 0; i < strings_.Count(); ++i) {
     if (i > 0) *cursor++ = ',';
     const StringBuffer* held = At(i);
     if (held->Length() == 0) continue;
     encoding.Clear();
-    base64.EncodeBase64(held->GetText(), held->Length(), encoding);
+    if (!base64.EncodeBase64(held->GetText(), held->Length(), encoding)) {
+      SysFreeString(text);
+      return nullptr;
+    }
     // The encoder ends every encoding with a line break (two after a full
     // last line); the serialized form has none behind an encoding.
     while (encoding.LastChar() == '\r' || encoding.LastChar() == '\n') encoding.Shorten(1);
@@ -304,21 +352,29 @@ BSTR ClsQvStringArray::Serialize() const {
   return text;
 }
 
-void ClsQvStringArray::AppendSerialized(BSTR encoded) {
+bool ClsQvStringArray::AppendSerialized(BSTR encoded) {
   const std::unique_ptr<StringBuffer> text = Ansi(encoded);
+  if (text == nullptr) return false;
   const char* piece = text->GetText();
   const char* const end = piece + text->Length();
-  if (piece == end) return;
+  if (piece == end) return true;
+  const int32_t before = strings_.Count();
   for (;;) {
     const auto* comma = static_cast<const char*>(std::memchr(piece, ',', static_cast<size_t>(end - piece)));
     const char* pieceEnd = comma != nullptr ? comma : end;
     uint32_t count = 0;
     uint8_t* decoded = ContentCoding::DecodeBase64(piece, static_cast<uint64_t>(pieceEnd - piece), &count);
-    Add(Copy(decoded, count), kAtEnd, true);
+    // An empty piece decodes to nothing; any other piece to a block.
+    const bool added = (decoded != nullptr || piece == pieceEnd) && Add(Copy(decoded, count), kAtEnd, true);
     QvFree(decoded);
+    if (!added) {
+      DropFrom(before);
+      return false;
+    }
     if (comma == nullptr) break;
     piece = comma + 1;
   }
+  return true;
 }
 
 bool ClsQvStringArray::LoadFromFile(BSTR filename) {
@@ -327,16 +383,21 @@ bool ClsQvStringArray::LoadFromFile(BSTR filename) {
   bool unicode = false;
   const std::unique_ptr<StringBuffer> text(FileLoader::ReadTextFile(name, nullptr, &unicode));
   if (text == nullptr) return false;
-  if (unicode) Utf8ToAnsi(*text);
+  if (unicode && !Utf8ToAnsi(*text)) return false;
   text->RemoveChar('\r');
   const char* line = text->GetText();
   const char* const end = line + text->Length();
+  // A line that cannot be held fails the load, which then adds nothing.
+  const int32_t before = strings_.Count();
   while (line < end) {
     const auto* lf = static_cast<const char*>(std::memchr(line, '\n', static_cast<size_t>(end - line)));
     const char* lineEnd = lf != nullptr ? lf : end;
     std::unique_ptr<StringBuffer> trimmed = Copy(line, static_cast<uint32_t>(lineEnd - line));
-    trimmed->Trim();
-    if (trimmed->Length() > 0) Add(std::move(trimmed), kAtEnd, unique_);
+    if (trimmed != nullptr) trimmed->Trim();
+    if ((trimmed == nullptr || trimmed->Length() > 0) && !Add(std::move(trimmed), kAtEnd, unique_)) {
+      DropFrom(before);
+      return false;
+    }
     line = lineEnd + 1;
   }
   return true;
@@ -345,15 +406,20 @@ bool ClsQvStringArray::LoadFromFile(BSTR filename) {
 bool ClsQvStringArray::SaveToFile(BSTR filename) const {
   // Every string is written up to a 0 byte, as text. The size is known
   // first, so that the content is built in one block.
+  // A text form beyond the library's lengths, or one whose block cannot be
+  // had, is a failure to write.
   uint64_t size = 0;
   for (int32_t i = 0; i < strings_.Count(); ++i) size += TextFormSize(At(i)->GetText());
+  if (size > kQvMaxBlock) return false;
   DataBuffer content;
-  content.Reserve(static_cast<uint32_t>(QvCheckedSize(size)));
-  for (int32_t i = 0; i < strings_.Count(); ++i) {
+  content.SetGivesUpBeyondLimit();
+  content.Reserve(static_cast<uint32_t>(size));
+  for (int32_t i = 0; i < strings_.Count() && !content.HasGivenUp(); ++i) {
     const char* held = At(i)->GetText();
     AppendTextForm(held, static_cast<uint32_t>(std::strlen(held)), content);
     content.Append("\r\n", 2);
   }
+  if (content.HasGivenUp()) return false;
   XString name;
   name.SetBstr(filename);
   return FileAccess::WriteWholeFile(name, content.Data(), content.Size(), nullptr);
@@ -361,13 +427,14 @@ bool ClsQvStringArray::SaveToFile(BSTR filename) const {
 
 void ClsQvStringArray::Sort(int32_t ascending) { strings_.Sort(ascending != 0 ? Ascending : Descending); }
 
-void ClsQvStringArray::Union(const StringArrayPeer* array) {
-  if (array == nullptr) return;
-  for (std::unique_ptr<StringBuffer>& text : Snapshot(*array)) Add(std::move(text), kAtEnd, unique_);
+bool ClsQvStringArray::Union(const StringArrayPeer* array) {
+  if (array == nullptr) return true;
+  Strings strings;
+  return Snapshot(*array, strings) && AddAll(strings);
 }
 
-void ClsQvStringArray::Intersect(const StringArrayPeer* array) {
-  if (array == nullptr) return;
+bool ClsQvStringArray::Intersect(const StringArrayPeer* array) {
+  if (array == nullptr) return true;
   // Every answer is had before anything changes: the array may be this one.
   const ClsQvStringArray* own = array->HeldArray();
   std::vector<bool> keep;
@@ -377,21 +444,23 @@ void ClsQvStringArray::Intersect(const StringArrayPeer* array) {
       continue;
     }
     BSTR text = GetString(i);
+    if (text == nullptr) return false;
     keep.push_back(array->Contains(text) != 0);
     SysFreeString(text);
   }
-  ExtPtrArray former;
-  TakeAll(former);
-  for (int32_t i = 0; i < former.Count(); ++i) {
-    std::unique_ptr<StringBuffer> text(static_cast<StringBuffer*>(former.GetAt(i)));
-    if (keep[static_cast<size_t>(i)]) Add(std::move(text), kAtEnd, unique_);
-  }
+  // The kept strings stay as they are held: nothing is made anew, so
+  // nothing can fail from here on.
+  size_t next = 0;
+  RemoveWhere([&keep, &next](const StringBuffer&) { return !keep[next++]; });
+  return true;
 }
 
-void ClsQvStringArray::Subtract(const StringArrayPeer* array) {
-  if (array == nullptr) return;
+bool ClsQvStringArray::Subtract(const StringArrayPeer* array) {
+  if (array == nullptr) return true;
   StringCounts unwanted;
-  const Strings strings = Snapshot(*array);
+  Strings strings;
+  if (!Snapshot(*array, strings)) return false;
   for (const std::unique_ptr<StringBuffer>& text : strings) unwanted.Add(StringCounts::Key(*text));
   RemoveWhere([&unwanted](const StringBuffer& held) { return unwanted.Holds(StringCounts::Key(held)); });
+  return true;
 }

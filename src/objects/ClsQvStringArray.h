@@ -21,12 +21,17 @@
 // Prepend, InsertAt near either end, RemoveAt(0) and Pop are amortised
 // O(1).
 //
-// Nothing fails but the file members (false); bad indexes give an empty
-// text, change nothing or are clamped. Text results are new BSTRs,
-// zero-length rather than null. The object keeps no log.
+// The file members fail with false. Every other member that takes in or
+// makes a text fails (false, or a null BSTR) only when that text cannot be
+// held: beyond the library's 32-bit lengths or the automation limit, or
+// with no memory for it; the list is then as it was before the call.
+// Bad indexes give an empty text, change nothing or are clamped. Text
+// results are new BSTRs, zero-length rather than null. The object keeps
+// no log.
 //
-// Set operations read the other array once, before changing anything, so
-// the array itself can be the argument: Union(self) doubles the list (or,
+// Set operations read the other array once, before changing anything (a
+// foreign one as far as it answers, StringArrayPeer), so the array itself
+// can be the argument: Union(self) doubles the list (or,
 // with unique on, changes nothing), Subtract(self) empties it and
 // Intersect(self) keeps it as it is. Another array of this class (the
 // array itself included) is compared by the bytes it holds, so those
@@ -38,6 +43,7 @@
 #include <functional>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "automation/Automation.h"
 #include "core/ExtPtrArray.h"
@@ -59,19 +65,20 @@ class ClsQvStringArray : public StringArrayPeer {
   static std::unique_ptr<ClsQvStringArray> NewFrom(const ClsStringArray& strings);
 
   // StringArrayPeer: Count, GetString (the string at `index`, empty when
-  // the index is out of range) and Contains (1 or 0).
+  // the index is out of range, null when it cannot be made) and Contains
+  // (1 or 0).
   int32_t Count() const override;
   BSTR GetString(int32_t index) const override;
   int32_t Contains(BSTR text) const override;
   const ClsQvStringArray* HeldArray() const override { return this; }
   // A copy of the bytes held at `index`, exactly as held (no conversion);
-  // empty out of range.
+  // empty out of range, null when the copy cannot be had.
   std::unique_ptr<StringBuffer> HeldCopy(int32_t index) const;
 
-  void Append(BSTR text);
-  void Prepend(BSTR text);
+  bool Append(BSTR text);
+  bool Prepend(BSTR text);
   // At `index` clamped to 0..Count().
-  void InsertAt(int32_t index, BSTR text);
+  bool InsertAt(int32_t index, BSTR text);
   void Clear();
   // Removes every string equal to `text`.
   void Remove(BSTR text);
@@ -80,7 +87,8 @@ class ClsQvStringArray : public StringArrayPeer {
   // equals `text`, or -1.
   int32_t Find(BSTR text, int32_t beginIndex) const;
   BSTR LastString() const;
-  // The last string, which is removed; empty when there is none.
+  // The last string, which is removed; empty when there is none. A string
+  // that cannot be returned (null) is not removed.
   BSTR Pop();
 
   // The flags read back as 1 or 0; any non-zero value sets one. Switching
@@ -99,7 +107,7 @@ class ClsQvStringArray : public StringArrayPeer {
   BSTR Serialize() const;
   // Adds the strings of a serialized form that no held string (nor an
   // earlier string of the same form) equals, whatever Unique says.
-  void AppendSerialized(BSTR encoded);
+  bool AppendSerialized(BSTR encoded);
 
   // Appends the non-blank lines of a text file, trimmed. A file with a
   // Unicode byte-order mark is read as Unicode text and converted to the
@@ -116,9 +124,9 @@ class ClsQvStringArray : public StringArrayPeer {
   void Sort(int32_t ascending);
 
   // Null arrays change nothing.
-  void Union(const StringArrayPeer* array);
-  void Intersect(const StringArrayPeer* array);
-  void Subtract(const StringArrayPeer* array);
+  bool Union(const StringArrayPeer* array);
+  bool Intersect(const StringArrayPeer* array);
+  bool Subtract(const StringArrayPeer* array);
 
  private:
   static constexpr int32_t kAtEnd = INT32_MAX;
@@ -126,13 +134,18 @@ class ClsQvStringArray : public StringArrayPeer {
   StringBuffer* At(int32_t index) const;
   // Normalizes the string and adds it at `index` (Count() and beyond: at
   // the end), unless `dropIfHeld` is set and an equal string is held.
-  void Add(std::unique_ptr<StringBuffer> text, int32_t index, bool dropIfHeld);
+  // False, with nothing added, for a null string (one that could not be
+  // made) and for one whose normal form cannot be held.
+  bool Add(std::unique_ptr<StringBuffer> text, int32_t index, bool dropIfHeld);
+  // Adds the strings at the end as Append does; false, with none of them
+  // added, when one of them cannot be.
+  bool AddAll(std::vector<std::unique_ptr<StringBuffer>>& strings);
   // Frees every held string for which `drop` answers true, keeping the
   // order of the rest, in one pass.
   void RemoveWhere(const std::function<bool(const StringBuffer&)>& drop);
-  // Takes every string out of the list, which becomes empty; the caller
-  // owns the strings.
-  void TakeAll(ExtPtrArray& out);
+  // Frees the strings from index `count` on: undoes the adds at the end
+  // of a member that fails part way.
+  void DropFrom(int32_t count);
   // Normalizes every held string (the index is then built afresh when
   // next asked).
   void NormalizeAll();

@@ -16,20 +16,40 @@ constexpr char kNoData[] = "NO DATA";
 
 void RequestForm::FieldAppender::NewField(DataBuffer*& name, DataBuffer*& value) {
   Field& field = fields_.emplace_back();
+  field.name.SetGivesUpBeyondLimit();
+  field.value.SetGivesUpBeyondLimit();
   name = &field.name;
   value = &field.value;
 }
 
-void RequestForm::AppendBody(VARIANT& delivered) {
-  VariantBytes::Append(delivered, body_);
+bool RequestForm::AppendBody(VARIANT& delivered) {
+  // The body grows in a copy, so that bytes that cannot be held leave it
+  // as it was; into an empty body (the one read of a page) nothing is
+  // copied twice.
+  DataBuffer joined;
+  joined.SetGivesUpBeyondLimit();
+  joined.Append(body_.Data(), body_.Size());
+  VariantBytes::Append(delivered, joined);
   VariantClear(&delivered);
-  ParseBody();
+  if (joined.HasGivenUp()) return false;
+  body_.Swap(joined);
+  if (ParseBody()) return true;
+  body_.Swap(joined);
+  return false;
 }
 
-void RequestForm::ParseBody() {
+bool RequestForm::ParseBody() {
+  const size_t before = fields_.size();
   FieldAppender appender(fields_);
   const char* text = reinterpret_cast<const char*>(body_.Data());
   FormParser::Parse(text, FormParser::TextLength(body_.Data(), body_.Size()), appender);
+  for (size_t i = before; i < fields_.size(); ++i) {
+    if (fields_[i].name.HasGivenUp() || fields_[i].value.HasGivenUp()) {
+      fields_.resize(before);
+      return false;
+    }
+  }
+  return true;
 }
 
 const RequestForm::Field* RequestForm::FieldAt(int32_t index) const {
@@ -39,27 +59,29 @@ const RequestForm::Field* RequestForm::FieldAt(int32_t index) const {
 
 BSTR RequestForm::GetDataQP() const {
   StringBuffer text;
-  if (body_.Size() != 0) ContentCoding().EncodeQuotedPrintable(body_.Data(), body_.Size(), text);
+  text.SetGivesUpBeyondLimit();
+  if (body_.Size() != 0 && !ContentCoding().EncodeQuotedPrintable(body_.Data(), body_.Size(), text)) return nullptr;
   return StringBufferUtf16::ToUtf16(text);
 }
 
 int32_t RequestForm::GetNumParams() const { return static_cast<int32_t>(fields_.size()); }
 
-void RequestForm::GetValueByIndex(int32_t index, VARIANT* out) const {
+bool RequestForm::GetValueByIndex(int32_t index, VARIANT* out) const {
   const Field* field = FieldAt(index);
   if (field == nullptr) {
     VariantInit(out);
     out->vt = VT_NULL;
-    return;
+    return true;
   }
-  field->value.ToVariant(out);
+  return field->value.ToVariant(out);
 }
 
 BSTR RequestForm::GetNameByIndex(int32_t index) const {
   StringBuffer name;
+  name.SetGivesUpBeyondLimit();
   const Field* field = FieldAt(index);
   if (field != nullptr) name.AppendBytes(field->name.Data(), static_cast<int32_t>(field->name.Size()));
-  return StringBufferUtf16::ToUtf16(name);
+  return name.HasGivenUp() ? nullptr : StringBufferUtf16::ToUtf16(name);
 }
 
 const DataBuffer* RequestForm::NameBytes(int32_t index) const {
@@ -67,21 +89,21 @@ const DataBuffer* RequestForm::NameBytes(int32_t index) const {
   return field != nullptr ? &field->name : nullptr;
 }
 
-void RequestForm::GetValue(BSTR name, VARIANT* out) const {
+bool RequestForm::GetValue(BSTR name, VARIANT* out) const {
   // A name the ANSI code page cannot hold exactly matches no field: its
-  // lossy form could equal another field's name (an empty one, even).
+  // lossy form could equal another field's name (an empty one, even). Nor
+  // does one too long to be held.
   const std::unique_ptr<StringBuffer> wanted(StringBufferUtf16::NewExactFromUtf16(name));
   for (size_t i = 0; wanted != nullptr && i < fields_.size(); ++i) {
     const DataBuffer& candidate = fields_[i].name;
     if (candidate.Size() == wanted->Length() &&
         (candidate.Size() == 0 || std::memcmp(candidate.Data(), wanted->GetText(), candidate.Size()) == 0)) {
-      GetValueByIndex(static_cast<int32_t>(i), out);
-      return;
+      return GetValueByIndex(static_cast<int32_t>(i), out);
     }
   }
   DataBuffer noData;
   noData.Append(kNoData, sizeof kNoData - 1);
-  noData.ToVariant(out);
+  return noData.ToVariant(out);
 }
 
-void RequestForm::GetData(VARIANT* out) const { body_.ToVariant(out); }
+bool RequestForm::GetData(VARIANT* out) const { return body_.ToVariant(out); }

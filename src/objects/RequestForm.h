@@ -8,8 +8,11 @@
 // exact-size buffers that the form owns as what they are (DataBuffers, not
 // QuorvelObjects).
 //
-// Nothing fails: a bad index gives VT_NULL or an empty text, and a name that
-// matches no field gives the 7 bytes "NO DATA". Values are bytes, never
+// Nothing fails but what cannot be held (beyond the library's 32-bit
+// lengths or the automation limit, or no memory for it): a body that cannot
+// grow or be parsed is left as it was (false), and a result that cannot be
+// made is false or a null BSTR. A bad index gives VT_NULL or an empty text,
+// and a name that matches no field gives the 7 bytes "NO DATA". Values are bytes, never
 // converted; names are converted from the ANSI code page to UTF-16, and a
 // name asked for is converted to the ANSI code page and compared exactly.
 #pragma once
@@ -31,15 +34,16 @@ class RequestForm {
   // Appends the bytes that `delivered` carries (VariantBytes::Append: a
   // byte array, a string's UTF-16LE bytes, references to either, an
   // object's default value), clears it, then parses the whole body.
-  void AppendBody(VARIANT& delivered);
-  // Parses the whole body again, appending its fields.
-  void ParseBody();
+  bool AppendBody(VARIANT& delivered);
+  // Parses the whole body again, appending its fields; false, with none
+  // appended, when one of them cannot be held.
+  bool ParseBody();
 
   // The body as quoted-printable text; empty for an empty body.
   BSTR GetDataQP() const;
   int32_t GetNumParams() const;
   // The value bytes of field `index`; VT_NULL when empty or out of range.
-  void GetValueByIndex(int32_t index, VARIANT* out) const;
+  bool GetValueByIndex(int32_t index, VARIANT* out) const;
   // The name of field `index` as text; empty (never null) out of range.
   BSTR GetNameByIndex(int32_t index) const;
   // The bytes of field `index`'s name as the body gave them, before any
@@ -47,9 +51,9 @@ class RequestForm {
   // GetNameByIndex's text); null out of range. Good while the form lives.
   const DataBuffer* NameBytes(int32_t index) const;
   // The value of the first field named exactly `name`, or "NO DATA".
-  void GetValue(BSTR name, VARIANT* out) const;
+  bool GetValue(BSTR name, VARIANT* out) const;
   // The whole body; VT_NULL when empty.
-  void GetData(VARIANT* out) const;
+  bool GetData(VARIANT* out) const;
 
   const DataBuffer& Body() const { return body_; }
 

@@ -24,7 +24,9 @@ class StringArrayPeer {
   virtual const ClsQvStringArray* HeldArray() const { return nullptr; }
 
   virtual int32_t Count() const = 0;
-  // A new BSTR that the caller frees; null counts as an empty text.
+  // A new BSTR that the caller frees; null when the string cannot be had
+  // (an empty string is a zero-length BSTR). The set operations read no
+  // further than the first null.
   virtual BSTR GetString(int32_t index) const = 0;
   // Non-zero when the array holds a string equal to `text`.
   virtual int32_t Contains(BSTR text) const = 0;

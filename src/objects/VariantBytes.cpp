@@ -128,7 +128,12 @@ void ReplaceWithText(BSTR text, DataBuffer& content) {
     content.Clear();
     return;
   }
-  void* block = QvAlloc(count);
+  void* block = QvTryAlloc(count);
+  if (block == nullptr) {
+    content.Clear();
+    content.GiveUp();
+    return;
+  }
   std::memcpy(block, text, count);
   content.TakeOwnership(block, count);
 }

@@ -32,6 +32,9 @@ class VariantBytes {
   // block that the buffer adopts; all other bytes are copied into the
   // buffer's own block. An object's default value is asked for before the
   // content changes.
+  // Bytes that cannot be held make the buffer give up
+  // (DataBuffer::HasGivenUp); a caller that must survive that hands in a
+  // buffer set to give up. The same holds for Append.
   static void Load(const VARIANT& value, DataBuffer& content);
   // Appends the bytes `value` carries, numbers excepted.
   static void Append(const VARIANT& value, DataBuffer& content);

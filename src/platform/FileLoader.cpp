@@ -69,11 +69,18 @@ StringBuffer* FileLoader::ReadTextFile(XString& name, LogBase* log, bool* unicod
   const uint32_t limit = static_cast<uint32_t>(kMaxTextContent - kTextGrowthRoom);
   const uint32_t size = FileAccess::GetFileSizeByName(cleaned, log, sized, limit);
   if (!sized) return nullptr;
-  auto* text = new StringBuffer(size + kTextGrowthRoom);
+  // The text's block is had here, while the load can still fail cleanly:
+  // in a 32-bit process a file within the limit may still not fit.
+  StringBuffer* text = StringBuffer::NewGivingUp(uint64_t{size} + kTextGrowthRoom);
+  if (text == nullptr) {
+    if (log != nullptr) log->LogNoMemory(uint64_t{size} + kTextGrowthRoom);
+    return nullptr;
+  }
   if (!LoadFile(*text, cleaned, log, unicodeMark)) {
     delete text;
     return nullptr;
   }
+  text->SetGivesUpBeyondLimit(false);
   return text;
 }
 
@@ -97,8 +104,13 @@ bool FileLoader::HandleByteOrderMark(StringBuffer& target) {
                                                          : 0;
   if (from != 0) {
     DataBuffer utf8;
+    utf8.SetGivesUpBeyondLimit();
     EncodingConvert().Convert(from, kUtf8, reinterpret_cast<const uint8_t*>(target.GetText()), target.Length(),
                               utf8);
+    if (utf8.HasGivenUp()) {
+      target.GiveUp();
+      return true;
+    }
     target.Clear();
     target.Reallocate(utf8.Size() + 1);  // the big UTF-16 block goes
     target.AppendBytes(utf8.Data(), static_cast<int32_t>(utf8.Size()));
@@ -126,6 +138,10 @@ bool FileLoader::LoadFile(StringBuffer& target, XString& name, LogBase* log, boo
   if (size == 0) return true;
   const uint32_t length = target.Length();
   target.Reserve(size + kSlack);
+  if (target.ClaimedRoom() < size) {
+    if (log != nullptr) log->LogNoMemory(uint64_t{length} + size + kSlack);
+    return false;
+  }
   char* area = target.GetWritableText() + length;
   uint32_t received = 0;
   const bool called = qv::os::ReadFile(file.Get(), area, size, received, error);
@@ -147,6 +163,10 @@ bool FileLoader::LoadFile(StringBuffer& target, XString& name, LogBase* log, boo
   // room is reserved) only moves the length and writes the terminator.
   target.AppendBytes(area, static_cast<int32_t>(size));
   const bool marked = HandleByteOrderMark(target);
+  if (target.HasGivenUp()) {
+    if (log != nullptr) log->LogNoMemory(target.Length());
+    return false;
+  }
   if (unicodeMark != nullptr) *unicodeMark = marked;
   return true;
 }
@@ -163,7 +183,12 @@ bool FileLoader::LoadFile(DataBuffer& target, XString& name, LogBase* log) {
     return false;
   }
   if (size == 0) return true;
-  target.TakeOwnership(QvAllocZeroed(uint64_t{size} + kSlack), size);
+  void* block = QvTryAllocZeroed(uint64_t{size} + kSlack);
+  if (block == nullptr) {
+    if (log != nullptr) log->LogNoMemory(uint64_t{size} + kSlack);
+    return false;
+  }
+  target.TakeOwnership(block, size);
   uint32_t received = 0;
   if (!qv::os::ReadFile(file.Get(), target.Data(), size, received, error)) {
     FileAccess::LogSystemError(error, log);

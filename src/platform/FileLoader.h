@@ -33,7 +33,8 @@ class FileLoader {
   // case) is removed and every "|" becomes ":" ("file:///C|/dir/f" opens
   // "C:/dir/f"); on POSIX "file://" is removed, so the path keeps its
   // leading "/", and "|" is an ordinary character. The buffer starts with
-  // room for the file and 200 bytes more. `unicodeMark`, when given, tells
+  // room for the file and 200 bytes more; null, with "Not enough memory"
+  // in the log, when that room or the text's UTF-8 form cannot be had. `unicodeMark`, when given, tells
   // whether a byte-order mark made the text UTF-8 (LoadFile below).
   static StringBuffer* ReadTextFile(XString& name, LogBase* log, bool* unicodeMark = nullptr);
 
@@ -45,7 +46,10 @@ class FileLoader {
   // are limited so that the content, and its UTF-8 form when it turns out
   // to be UTF-16, fit the library's block size. `unicodeMark`, when given,
   // is set when one of these marks was found and the content is therefore
-  // UTF-8, and cleared otherwise.
+  // UTF-8, and cleared otherwise. A target that gives up
+  // (StringBuffer::SetGivesUpBeyondLimit) fails the load, with the log's
+  // "Not enough memory", when the content or its UTF-8 form cannot be had;
+  // any other target stops the process then.
   static bool LoadFile(StringBuffer& target, XString& name, LogBase* log, bool* unicodeMark = nullptr);
 
   // Replaces the target's content with the file's bytes (the target is

@@ -113,6 +113,14 @@ void QV_Registry::LogReadFailure(uint32_t error, const char* valueName, LogBase*
   log->LogData("ValueName", valueName != nullptr ? valueName : "");
 }
 
+StringBuffer* QV_Registry::Unheld(uint64_t bytes, LogBase* log) {
+  if (log != nullptr) log->LogNoMemory(bytes);
+  auto* text = new StringBuffer();
+  text->SetGivesUpBeyondLimit();
+  text->GiveUp();
+  return text;
+}
+
 StringBuffer* QV_Registry::ReadString(RegistryKey key, const char* valueName, LogBase* log) {
   // The type starts as REG_SZ and is not looked at: any type is read.
   uint32_t type = qv::os::kRegSz;
@@ -122,12 +130,18 @@ StringBuffer* QV_Registry::ReadString(RegistryKey key, const char* valueName, Lo
   // more size query and one more read.
   for (int attempt = 0; error == qv::os::kErrorSuccess && size > 0; ++attempt) {
     // One byte more than the data, for the terminator added behind them.
-    uint8_t* bytes = static_cast<uint8_t*>(QvAlloc(static_cast<size_t>(size) + 1));
+    uint8_t* bytes = static_cast<uint8_t*>(QvTryAlloc(uint64_t{size} + 1));
+    if (bytes == nullptr) return Unheld(uint64_t{size} + 1, log);
     uint32_t received = size;
     error = qv::os::QueryRegistryValue(key, valueName, &type, bytes, &received);
     if (error == qv::os::kErrorSuccess) {
-      auto* text = new StringBuffer(received + 1);
+      StringBuffer* text = StringBuffer::NewGivingUp(uint64_t{received} + 1);
+      if (text == nullptr) {
+        QvFree(bytes);
+        return Unheld(uint64_t{received} + 1, log);
+      }
       text->AppendBytes(bytes, static_cast<int32_t>(received));
+      text->SetGivesUpBeyondLimit(false);
       QvFree(bytes);
       return text;
     }
@@ -151,9 +165,13 @@ bool QV_Registry::ReadAppValue(const char* company, const char* product, const c
   // Keys made on the way are kept, whatever the value.
   transaction.Commit();
   if (text == nullptr) return false;
-  out.Append(text->GetText());
+  if (text->HasGivenUp()) {
+    out.GiveUp();
+  } else {
+    out.Append(text->GetText());
+  }
   delete text;
-  return true;
+  return !out.HasGivenUp();
 }
 
 bool QV_Registry::WriteAppValue(const char* company, const char* product, const char* valueName, const char* text,

@@ -54,17 +54,23 @@ class QV_Registry {
   int WriteString(qv::os::RegistryKey key, const char* valueName, const char* text);
   // The value's bytes, whatever its type, in a new buffer the caller owns;
   // null for a value of size 0 (nothing recorded) or one that cannot be
-  // read (recorded).
+  // read (recorded). A value too large for the memory at hand gives an
+  // empty buffer that has given up (StringBuffer::HasGivenUp; recorded as
+  // "Not enough memory").
   StringBuffer* ReadString(qv::os::RegistryKey key, const char* valueName, LogBase* log);
 
   // Appends the setting's text, up to its first 0 byte, to `out` (which is
-  // not cleared first); false when there is no key or no value.
+  // not cleared first); false when there is no key or no value. A value
+  // that cannot be held makes `out` give up, which it must be set to do
+  // (StringBuffer::SetGivesUpBeyondLimit); false then too.
   bool ReadAppValue(const char* company, const char* product, const char* valueName, StringBuffer& out,
                     LogBase* log);
   bool WriteAppValue(const char* company, const char* product, const char* valueName, const char* text,
                      LogBase* log);
 
  private:
+  // ReadString's answer for a value of `bytes` that cannot be held.
+  static StringBuffer* Unheld(uint64_t bytes, LogBase* log);
   qv::os::RegistryKey OpenSoftwareKey();
   static void LogReadFailure(uint32_t error, const char* valueName, LogBase* log);
 

@@ -112,4 +112,27 @@ TEST(StringBufferUtf16Test, AppendUtf16) {
   EXPECT_STREQ(buffer.GetText(), "x\x80" "1");
 }
 
+// A text that cannot be held is no text: null, never an empty result that
+// a caller would pass on as the answer. A 1.1 GB string once came back
+// from GetString as "" (its UTF-16 form passes the 32-bit lengths); the
+// block hook stands in for that size.
+TEST(StringBufferUtf16Test, ATextThatCannotBeHeldIsNull) {
+  HooksScope western(AnsiCodePage{1252});
+  Scoped text(NewBstr(std::u16string(5000, u'w')));
+  StringBuffer held;
+  held.Append(std::string(3000, 'h').c_str());
+  western.LimitBlocks(4096);
+  EXPECT_EQ(std::unique_ptr<StringBuffer>(StringBufferUtf16::NewFromUtf16(text.bstr)), nullptr);
+  EXPECT_EQ(StringBufferUtf16::ToUtf16(held), nullptr) << "6000 bytes of UTF-16";
+  StringBuffer target;
+  target.Append("kept");
+  EXPECT_FALSE(StringBufferUtf16::AppendUtf16(target, text.bstr));
+  EXPECT_STREQ(target.GetText(), "kept");
+  western.UnlimitBlocks();
+  EXPECT_EQ(StringBufferUtf16::NewBstr(nullptr, StringBufferUtf16::kMaxBstrUnits + 1), nullptr)
+      << "beyond the automation limit";
+  Scoped most(StringBufferUtf16::NewBstr(reinterpret_cast<const OLECHAR*>(u"ab"), 2));
+  EXPECT_EQ(TextOf(most.bstr), u"ab");
+}
+
 }  // namespace

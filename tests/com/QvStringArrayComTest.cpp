@@ -6,6 +6,7 @@
 #include <windows.h>
 #include <oleauto.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,13 @@ class ForeignArray : public IQvStringArray {
 
   std::vector<std::string> forbidden;
   int countCalls = 0;
+  int getStringCalls = 0;
+  // What a careless implementation answers: a Count of its own (when not
+  // negative), E_FAIL from GetString beyond its strings, and a null BSTR
+  // with S_OK for an empty one.
+  long claimedCount = -1;
+  bool failsBeyond = false;
+  bool nullForEmpty = false;
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
     if (out == nullptr) return E_POINTER;
@@ -47,12 +55,15 @@ class ForeignArray : public IQvStringArray {
 
   HRESULT STDMETHODCALLTYPE get_Count(long* pVal) override {
     ++countCalls;
-    *pVal = static_cast<long>(strings_.size());
+    *pVal = claimedCount >= 0 ? claimedCount : static_cast<long>(strings_.size());
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE GetString(long index, BSTR* pVal) override {
-    *pVal = index >= 0 && index < static_cast<long>(strings_.size()) ? SysAllocString(strings_[index].c_str())
-                                                                      : SysAllocString(L"");
+    ++getStringCalls;
+    const bool held = index >= 0 && index < static_cast<long>(strings_.size());
+    if (!held && failsBeyond) return E_FAIL;
+    const wchar_t* text = held ? strings_[index].c_str() : L"";
+    *pVal = nullForEmpty && *text == 0 ? nullptr : SysAllocString(text);
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE Contains(BSTR str, long* pVal) override {
@@ -285,6 +296,58 @@ TEST_F(QvStringArrayComTest, SetOperationsTalkToAForeignArrayOnlyThroughItsThree
   }
   EXPECT_HR(S_OK, array_->Union(nullptr));
   EXPECT_EQ(StringsOf(array_.Get()).size(), 2u);
+}
+
+// A foreign array that claimed 20,000,000 strings and failed every
+// GetString made Union build 20 M empty entries (1.7 GB, 3 s) to add one.
+TEST_F(QvStringArrayComTest, AForeignArrayIsReadAsFarAsItAnswers) {
+  ASSERT_HR(S_OK, array_->put_Unique(0));
+  AppendAll(array_.Get(), {L"a"});
+  ForeignArray claiming({L"b", L""});
+  claiming.claimedCount = 20000000;
+  claiming.failsBeyond = true;
+  claiming.nullForEmpty = true;
+  EXPECT_HR(S_OK, array_->Union(&claiming));
+  EXPECT_EQ(StringsOf(array_.Get()), (Strings{L"a", L"b", L""})) << "a null BSTR with S_OK is an empty text";
+  EXPECT_EQ(claiming.getStringCalls, 3) << "reading stops at the first failure";
+  claiming.claimedCount = 0x7FFFFFFF;
+  EXPECT_HR(S_OK, array_->Subtract(&claiming));
+  EXPECT_EQ(StringsOf(array_.Get()), (Strings{L"a"}));
+}
+
+// A list whose serialized form passes what a BSTR can hold (2^31 - 1
+// bytes) gave "" with S_OK: in the 64-bit DLL at 800 MB of strings, in the
+// 32-bit one at 400 MB, where memory runs out first. Now the form comes
+// whole or the call fails.
+TEST_F(QvStringArrayComTest, ASerializedFormBeyondABstrFailsInsteadOfComingBackEmpty) {
+#ifdef _WIN64
+  const int strings = 800;
+#else
+  const int strings = 400;
+#endif
+  ASSERT_HR(S_OK, array_->put_Unique(0));
+  ScopedBstr mebibyte;
+  mebibyte.Reset(SysAllocStringLen(nullptr, 1 << 20));
+  for (UINT i = 0; i < mebibyte.Length(); ++i) mebibyte.Get()[i] = L'm';
+  for (int i = 0; i < strings; ++i) ASSERT_HR(S_OK, array_->Append(mebibyte.Get()));
+  mebibyte.Reset();
+  // Each string: 1,398,104 Base64 characters and a CR LF after each of the
+  // first 19,417 lines of 72; commas between the strings.
+  const uint64_t units = uint64_t{strings} * (1398104 + 2 * 19417) + strings - 1;
+  ScopedBstr form;
+  const HRESULT hr = array_->Serialize(form.Receive());
+  if (units * 2 > 0x7FFFFFF8u) {
+    EXPECT_HR(E_OUTOFMEMORY, hr) << "beyond the automation limit";
+  }
+  if (hr == S_OK) {
+    EXPECT_EQ(form.Length(), units);
+  } else {
+    EXPECT_HR(E_OUTOFMEMORY, hr);
+    EXPECT_EQ(form.Get(), nullptr);
+  }
+  long count = 0;
+  EXPECT_HR(S_OK, array_->get_Count(&count));
+  EXPECT_EQ(count, strings);
 }
 
 TEST_F(QvStringArrayComTest, SetOperationsWithTheArrayItselfThroughItsOwnInterface) {

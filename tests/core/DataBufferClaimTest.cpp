@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <string>
 
 #include "core/DataBuffer.h"
 #include "core/Memory.h"
+#include "support/HooksScope.h"
 
 namespace {
 
@@ -99,6 +102,67 @@ TEST(DataBufferGiveUp, GiveUpAtOnceAndTheDefaultStops) {
         plain.Claim(1);
       },
       "size exceeds");
+}
+
+// A block that cannot be had is the limit for a buffer that gives up: the
+// content stays, and a growth that can have only the bytes themselves
+// (not the slack) still succeeds. The block hook stands in for a 32-bit
+// process that has run out of address space.
+TEST(DataBufferGiveUp, GivesUpWhenTheBlockCannotBeHad) {
+  qvtest::HooksScope hooks;
+  const std::string bytes(3000, 'b');
+  const struct {
+    const char* name;
+    std::function<void(DataBuffer&)> grow;
+    uint32_t size;  // after the growth
+    bool givenUp;
+  } cases[] = {
+      {"an append that fits without its slack", [&](DataBuffer& b) { b.Append(bytes.data(), 1000); }, 1002, false},
+      {"an append beyond the memory", [&](DataBuffer& b) { b.Append(bytes.data(), 3000); }, 2, true},
+      {"a claim beyond the memory",
+       [](DataBuffer& b) {
+         std::memset(b.Claim(3000), 'c', 3000);  // into the spare room
+         b.Commit(3000);
+       },
+       2, true},
+      {"a reserve is only a hint", [](DataBuffer& b) { b.Reserve(1u << 20); }, 2, false},
+  };
+  for (const auto& c : cases) {
+    DataBuffer buffer;
+    buffer.SetGivesUpBeyondLimit();
+    buffer.Append("ab", 2);
+    buffer.Reallocate(2);  // no slack left from the first append
+    hooks.LimitBlocks(2048);
+    c.grow(buffer);
+    hooks.UnlimitBlocks();
+    EXPECT_EQ(buffer.HasGivenUp(), c.givenUp) << c.name;
+    EXPECT_EQ(buffer.Size(), c.size) << c.name;
+    EXPECT_EQ(std::memcmp(buffer.Data(), "ab", 2), 0) << c.name;
+  }
+  EXPECT_DEATH(
+      {
+        DataBuffer plain;
+        BlockLimitTestHook().active = true;
+        BlockLimitTestHook().largest = 16;
+        plain.Append(bytes.data(), 100);
+      },
+      "out of memory");
+}
+
+TEST(DataBufferVariant, AnArrayThatCannotBeMadeIsAFailureNotAnEmptyResult) {
+  qvtest::HooksScope hooks;
+  DataBuffer buffer;
+  buffer.Append(std::string(100, 'v').data(), 100);
+  VARIANT out;
+  hooks.LimitBlocks(50);
+  EXPECT_FALSE(buffer.ToVariant(&out));
+  EXPECT_EQ(out.vt, VT_EMPTY);
+  EXPECT_FALSE(buffer.ChunkToVariant(&out, 10, -1));
+  EXPECT_EQ(out.vt, VT_EMPTY);
+  EXPECT_TRUE(buffer.ChunkToVariant(&out, 60, -1)) << "40 bytes fit";
+  VariantClear(&out);
+  EXPECT_TRUE(buffer.ChunkToVariant(&out, 200, 1)) << "nothing to make: VT_NULL";
+  EXPECT_EQ(out.vt, VT_NULL);
 }
 
 }  // namespace

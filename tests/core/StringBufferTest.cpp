@@ -11,6 +11,7 @@
 #include "core/ExtPtrArray.h"
 #include "core/Memory.h"
 #include "os/Os.h"
+#include "support/HooksScope.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -450,6 +451,77 @@ TEST(StringBufferDeathTest, UseAfterDestructionStopsTheProcess) {
   sb->~StringBuffer();
   EXPECT_DEATH(sb->Append("more"), qvtest::kDeadObjectMessage);
   EXPECT_DEATH((void)sb->Length(), qvtest::kDeadObjectMessage);
+}
+
+// A buffer that gives up keeps its text when a growth cannot be had: the
+// operation that needed the block changes nothing (a ReplaceAll gives the
+// whole text back, not the part built so far), and later growths change
+// nothing either. The block hook makes the memory at hand 1 KiB.
+TEST(StringBufferGiveUp, AGrowthThatCannotBeHadLeavesTheText) {
+  qvtest::HooksScope hooks;
+  const std::string lines(600, '\n');
+  const std::string longText(2000, 'z');
+  const struct {
+    const char* name;
+    std::string text;
+    std::function<void(StringBuffer&)> grow;
+  } cases[] = {
+      {"Append", "a", [&](StringBuffer& b) { b.Append(longText.c_str()); }},
+      {"AppendBytes", "a", [&](StringBuffer& b) { b.AppendBytes(longText.data(), 2000); }},
+      {"Prepend", "a", [&](StringBuffer& b) { b.Prepend(longText.c_str()); }},
+      {"Reserve", "a", [](StringBuffer& b) { b.Reserve(4000); }},
+      {"Reallocate", "a", [](StringBuffer& b) { b.Reallocate(4000); }},
+      {"ReplaceAll part way", lines, [](StringBuffer& b) { b.ReplaceAll("\n", "\r\n\r\n"); }},
+      {"ToCrlf", lines, [](StringBuffer& b) { b.ToCrlf(); }},
+      {"EscapeHtml", std::string(600, '<'), [](StringBuffer& b) { b.EscapeHtml(); }},
+  };
+  for (const auto& c : cases) {
+    StringBuffer buffer;
+    buffer.SetGivesUpBeyondLimit();
+    buffer.Append(c.text.c_str());
+    hooks.LimitBlocks(1024);
+    c.grow(buffer);
+    const bool givenUp = buffer.HasGivenUp();
+    buffer.Append("more");
+    hooks.UnlimitBlocks();
+    buffer.Append("after");
+    EXPECT_TRUE(givenUp) << c.name;
+    EXPECT_EQ(std::string(buffer.GetText(), buffer.Length()), c.text) << c.name;
+  }
+}
+
+TEST(StringBufferGiveUp, MadeWithRoomOrNotAtAllAndBackToTheDefault) {
+  qvtest::HooksScope hooks;
+  hooks.LimitBlocks(1024);
+  EXPECT_EQ(StringBuffer::NewGivingUp(2000), nullptr);
+  const std::unique_ptr<StringBuffer> made(StringBuffer::NewGivingUp(1000));
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->Capacity(), 1000);
+  EXPECT_EQ(made->GrowthIncrement(), 1000);
+  EXPECT_FALSE(made->TryReallocate(2000));
+  EXPECT_FALSE(made->HasGivenUp()) << "TryReallocate answers, it does not give up";
+  EXPECT_EQ(made->Claim(2000), nullptr) << "a claim beyond the memory is refused";
+  hooks.UnlimitBlocks();
+  made->GiveUp();
+  EXPECT_TRUE(made->HasGivenUp());
+  made->SetGivesUpBeyondLimit(false);
+  EXPECT_FALSE(made->HasGivenUp());
+  made->Append("again");
+  EXPECT_STREQ(made->GetText(), "again");
+  EXPECT_DEATH(
+      {
+        StringBuffer plain;
+        BlockLimitTestHook().active = true;
+        BlockLimitTestHook().largest = 16;
+        plain.Append(std::string(300, 'p').c_str());
+      },
+      "out of memory");
+  EXPECT_DEATH(
+      {
+        StringBuffer plain;
+        plain.GiveUp();
+      },
+      "size exceeds");
 }
 
 }  // namespace

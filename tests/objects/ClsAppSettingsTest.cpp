@@ -128,4 +128,24 @@ TEST_F(ClsAppSettingsTest, TheLastWriteWins) {
   EXPECT_EQ(Get("Shared"), "second");
 }
 
+// A text that cannot be held fails the member and changes nothing, and a
+// setting that cannot be read back whole is no result rather than "".
+TEST_F(ClsAppSettingsTest, TextsThatCannotBeHeldFailAndChangeNothing) {
+  const std::string stored(3000, 's');
+  Set("Stored", stored);
+  const Bstr tooLong(std::string(5000, 'x'));
+  hooks_.LimitBlocks(4096);
+  EXPECT_FALSE(settings_.SetCompany(tooLong.Get()));
+  EXPECT_FALSE(settings_.SetAppName(tooLong.Get()));
+  EXPECT_FALSE(settings_.SetAppSetting(Bstr("Stored").Get(), tooLong.Get()));
+  EXPECT_FALSE(settings_.SetAppSetting(tooLong.Get(), Bstr("v").Get()));
+  EXPECT_EQ(settings_.GetAppSetting(Bstr("Stored").Get()), nullptr) << "6000 bytes of UTF-16";
+  hooks_.LimitBlocks(2048);
+  EXPECT_EQ(settings_.GetAppSetting(Bstr("Stored").Get()), nullptr) << "3001 bytes from the registry";
+  hooks_.UnlimitBlocks();
+  EXPECT_EQ(Utf8Of(settings_.Company()), scope_.Company());
+  EXPECT_EQ(Utf8Of(settings_.AppName()), "App");
+  EXPECT_EQ(Get("Stored"), stored);
+}
+
 }  // namespace

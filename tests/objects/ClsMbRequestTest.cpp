@@ -426,4 +426,30 @@ TEST(ClsMbRequestTest, StartingTwiceKeepsOnlyTheSecondPagesObjects) {
   EXPECT_TRUE(second.AllReleased());
 }
 
+// A body or a field that cannot be held fails the read and leaves the form
+// as it was; a result that cannot be made fails its member. The block hook
+// makes the memory at hand 4 KiB.
+TEST(ClsMbRequestSizeTest, WhatCannotBeHeldFailsAndLeavesTheForm) {
+  qvtest::HooksScope hooks;
+  const std::string value(3000, 'v');
+  ReadBody read("a=1&b=" + value);
+  const std::vector<std::string> fields = FieldsOf(read.request);
+  ASSERT_EQ(fields.size(), 2u);
+
+  read.page.request.SetBody("&c=1");
+  hooks.LimitBlocks(3008);
+  EXPECT_FALSE(read.request.BinaryRead()) << "the body and the bytes delivered would pass the memory";
+  hooks.LimitBlocks(2048);
+  VARIANT out;
+  EXPECT_FALSE(read.request.GetData(&out)) << "a 3008-byte array";
+  EXPECT_EQ(out.vt, VT_EMPTY);
+  EXPECT_EQ(read.request.GetDataQP(), nullptr) << "quoted-printable text beyond the memory";
+  EXPECT_FALSE(read.request.GetValueByIndex(1, &out));
+  BSTR name = read.request.GetNameByIndex(0);
+  EXPECT_EQ(Utf8Of(name), "a") << "what fits is made";
+  hooks.UnlimitBlocks();
+  EXPECT_EQ(FieldsOf(read.request), fields);
+  EXPECT_EQ(ValueNamed(read.request, "b"), value);
+}
+
 }  // namespace

@@ -354,14 +354,41 @@ TEST_F(ClsQvStringArrayTest, UnionKeepsTheUniqueRule) {
   EXPECT_EQ(StringsOf(array_), (Strings{"a", "b", "c"}));
 }
 
-TEST_F(ClsQvStringArrayTest, AForeignArrayThatGivesNullTextsCountsThemAsEmpty) {
-  struct Nulls : ForeignStringArray {
-    Nulls() : ForeignStringArray({}) {}
-    int32_t Count() const override { return 2; }
-  } nulls;
-  array_.SetUnique(0);
-  array_.Union(&nulls);
-  EXPECT_EQ(StringsOf(array_), (Strings{"", ""}));
+// A foreign array that claimed 20,000,000 strings and failed every
+// GetString made Union build 20 M empty entries (1.7 GB) to add one
+// string; a claimed 2^31 - 1 exhausted memory.
+TEST_F(ClsQvStringArrayTest, AForeignArrayIsReadUpToTheFirstStringItCannotGive) {
+  struct Claiming : ForeignStringArray {
+    Claiming(Strings strings, int32_t claimed) : ForeignStringArray(std::move(strings)), claimed_(claimed) {}
+    int32_t Count() const override {
+      ForeignStringArray::Count();
+      return claimed_;
+    }
+    int32_t claimed_;
+  };
+  const struct {
+    const char* name;
+    Strings strings;
+    int32_t claimed;
+    Strings united;
+    int reads;
+  } cases[] = {
+      {"every GetString fails", {}, 20000000, {"a"}, 1},
+      {"two strings, then failures", {"b", "c"}, INT32_MAX, {"a", "b", "c"}, 3},
+      {"as many as claimed", {"b", ""}, 2, {"a", "b", ""}, 2},
+  };
+  for (const auto& c : cases) {
+    ClsQvStringArray array;
+    array.SetUnique(0);
+    AppendAll(array, {"a"});
+    const Claiming other(c.strings, c.claimed);
+    EXPECT_TRUE(array.Union(&other)) << c.name;
+    EXPECT_EQ(StringsOf(array), c.united) << c.name;
+    EXPECT_EQ(other.getStringCalls, c.reads) << c.name;
+    const Claiming unwanted(c.strings, c.claimed);
+    EXPECT_TRUE(array.Subtract(&unwanted)) << c.name;
+    EXPECT_EQ(StringsOf(array), Strings{"a"}) << c.name;
+  }
 }
 
 // Without reading the argument first, Union(self) appended to the very list
@@ -372,7 +399,7 @@ TEST_F(ClsQvStringArrayTest, SetOperationsWithTheArrayItselfReadItOnceFirst) {
   const struct {
     const char* name;
     bool unique;
-    void (ClsQvStringArray::*operation)(const StringArrayPeer*);
+    bool (ClsQvStringArray::*operation)(const StringArrayPeer*);
     Strings result;
   } cases[] = {
       {"Union, unique on", true, &ClsQvStringArray::Union, {"a", "b", "c"}},

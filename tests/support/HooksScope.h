@@ -2,12 +2,13 @@
 // every hook back as it was afterwards: the platform seam's table
 // (qv::os::Hooks: the Windows version, the ANSI code page, the retry delays,
 // forced file faults, the registry store, the provider definitions, ...)
-// and core's vector level. The one way tests change what the platform
-// answers.
+// and core's vector level and memory at hand. The one way tests change
+// what the platform answers.
 #pragma once
 
 #include <cstdint>
 
+#include "core/Memory.h"
 #include "core/VectorLevel.h"
 #include "os/Os.h"
 
@@ -20,11 +21,13 @@ struct AnsiCodePage {
 
 class HooksScope {
  public:
-  HooksScope() : saved_(qv::os::TestHooks()), savedLevel_(VectorLevelTestHook()) {}
+  HooksScope()
+      : saved_(qv::os::TestHooks()), savedLevel_(VectorLevelTestHook()), savedBlocks_(BlockLimitTestHook()) {}
   explicit HooksScope(AnsiCodePage codePage) : HooksScope() { SetAnsiCodePage(codePage.number); }
   ~HooksScope() {
     qv::os::TestHooks() = saved_;
     VectorLevelTestHook() = savedLevel_;
+    BlockLimitTestHook() = savedBlocks_;
   }
   HooksScope(const HooksScope&) = delete;
   HooksScope& operator=(const HooksScope&) = delete;
@@ -47,12 +50,17 @@ class HooksScope {
     qv::os::TestHooks().overrideAnsiCodePage = true;
     qv::os::TestHooks().ansiCodePage = codePage;
   }
+  // Blocks whose size a client decides cannot be had beyond `bytes`
+  // (QvTryAlloc), as when a 32-bit process runs out of address space.
+  void LimitBlocks(uint64_t bytes) { BlockLimitTestHook() = {true, bytes}; }
+  void UnlimitBlocks() { BlockLimitTestHook() = {}; }
   // The vector kernels run at `level` (or the highest the CPU has, if lower).
   void LimitVectorLevel(VectorLevel level) { VectorLevelTestHook() = {true, level}; }
 
  private:
   qv::os::Hooks saved_;
   VectorLevelLimit savedLevel_;
+  BlockLimit savedBlocks_;
 };
 
 }  // namespace qvtest

@@ -12,10 +12,12 @@
 // and values are shown as the bytes the body gave (RequestForm::NameBytes,
 // GetValueByIndex), escaped alike: a name with bytes that the ANSI code page
 // does not decode, which GetNameByIndex's text lacks, is still shown whole.
-// Exit status 0, or 2 for a usage error.
+// Exit status 0, 1 when the body or a field cannot be held in memory, or 2
+// for a usage error.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -29,6 +31,7 @@ namespace {
 
 constexpr char kUsage[] = "usage: qvform [--hex] < BODY\n";
 constexpr int kUsageError = 2;
+constexpr int kNoRoom = 1;
 
 // A page whose Request serves one body. It lives on the stack for the
 // whole run, so its reference counts are kept but never free it. The
@@ -108,6 +111,11 @@ std::string ReadAll(FILE* in) {
   return bytes;
 }
 
+[[noreturn]] void NoRoom() {
+  std::fputs("qvform: not enough memory for the form\n", stderr);
+  std::exit(kNoRoom);
+}
+
 std::string NameBytes(const RequestForm& form, int32_t index) {
   const DataBuffer* name = form.NameBytes(index);
   return std::string(reinterpret_cast<const char*>(name->Data()), name->Size());
@@ -115,7 +123,7 @@ std::string NameBytes(const RequestForm& form, int32_t index) {
 
 std::string ValueBytes(const RequestForm& form, int32_t index) {
   VARIANT value;
-  form.GetValueByIndex(index, &value);
+  if (!form.GetValueByIndex(index, &value)) NoRoom();
   std::string bytes;
   void* data = nullptr;
   if (value.vt == (VT_ARRAY | VT_UI1) && SUCCEEDED(SafeArrayAccessData(value.parray, &data))) {
@@ -166,8 +174,9 @@ int main(int argc, char** argv) {
   StdinPage page(ReadAll(stdin));
   ClsMbRequest<SeamAsp> request;
   request.OnStartPage(static_cast<AspScriptingContext*>(&page));
-  request.BinaryRead();
+  const bool read = request.BinaryRead();
   request.OnEndPage();
+  if (!read) NoRoom();
   for (int32_t i = 0; i < request.GetNumParams(); ++i) {
     const std::string name = NameBytes(request, i);
     const std::string value = ValueBytes(request, i);

@@ -1,0 +1,156 @@
+// QvStringArray when a text cannot be held: every member that takes in or
+// makes a text fails, and the list stays as it was. The memory at hand is
+// made small through the block hook (HooksScope::LimitBlocks), so the
+// paths that a 32-bit process or a result beyond 2 GiB take run in a few
+// kilobytes.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "StringArraySupport.h"
+#include "TextSupport.h"
+#include "coding/ContentCoding.h"
+#include "core/StringBuffer.h"
+#include "objects/ClsQvStringArray.h"
+#include "support/HooksScope.h"
+#include "support/ScratchDir.h"
+
+namespace {
+
+using qvtest::AppendAll;
+using qvtest::Bstr;
+using qvtest::ForeignStringArray;
+using qvtest::StringsOf;
+using Strings = std::vector<std::string>;
+
+// The memory at hand in these tests, and texts below and beyond it.
+constexpr uint64_t kLimit = 4096;
+const std::string kHoldable(3000, 'x');  // its UTF-16 form (6000 bytes) is not
+const std::string kTooLong(5000, 'y');
+
+// The serialized form of the strings, as Serialize writes it.
+std::string SerializedForm(const Strings& strings) {
+  std::string form;
+  for (size_t i = 0; i < strings.size(); ++i) {
+    if (i > 0) form += ',';
+    StringBuffer encoding;
+    ContentCoding(ContentCoding::kDefaultLineLength).EncodeBase64(strings[i].data(), strings[i].size(), encoding);
+    std::string text(encoding.GetText(), encoding.Length());
+    while (!text.empty() && (text.back() == '\r' || text.back() == '\n')) text.pop_back();
+    form += text;
+  }
+  return form;
+}
+
+// Whether a text result was made; frees it.
+bool Made(BSTR text) {
+  const bool made = text != nullptr;
+  SysFreeString(text);
+  return made;
+}
+
+class ClsQvStringArraySizeTest : public ::testing::Test {
+ protected:
+  ClsQvStringArraySizeTest() { hooks_.SetAnsiCodePage(1252); }
+
+  qvtest::HooksScope hooks_;
+  qvtest::ScratchDir dir_;
+};
+
+TEST_F(ClsQvStringArraySizeTest, AMemberThatCannotHoldItsTextFailsAndChangesNothing) {
+  const std::string utf16File = dir_.Name("wide.txt");
+  {
+    // 1400 CJK characters: 2802 bytes of UTF-16 fit, their 4200 bytes of
+    // UTF-8 do not.
+    std::vector<uint8_t> bytes{0xFF, 0xFE};
+    for (int i = 0; i < 1400; ++i) bytes.insert(bytes.end(), {0x00, 0x4E});
+    dir_.Write("wide.txt", bytes);
+  }
+  dir_.Write("long.txt", "a\r\n" + kTooLong + "\r\n");
+  const std::string longFile = dir_.Name("long.txt");
+  const std::string savedFile = dir_.Name("saved.txt");
+  const std::string tooLongForm = SerializedForm({"b", kTooLong});
+  const std::string longNormalForm = SerializedForm({"b", std::string(3000, '\n')});
+
+  using Member = std::function<bool(ClsQvStringArray&)>;
+  const struct Case {
+    const char* name;
+    Strings held;  // before the call, appended with unique off
+    Member call;   // true when the member reported success
+  } cases[] = {
+      {"Append of a text beyond the memory", {"a"}, [](ClsQvStringArray& a) { return a.Append(Bstr(kTooLong).Get()); }},
+      {"Prepend", {"a"}, [](ClsQvStringArray& a) { return a.Prepend(Bstr(kTooLong).Get()); }},
+      {"InsertAt", {"a"}, [](ClsQvStringArray& a) { return a.InsertAt(0, Bstr(kTooLong).Get()); }},
+      {"Append of a text whose normal form (CR LF for LF) is beyond it",
+       {"a"},
+       [](ClsQvStringArray& a) { return a.Append(Bstr(std::string(3000, '\n')).Get()); }},
+      {"GetString of a string whose UTF-16 form is beyond it",
+       {"a", kHoldable},
+       [](ClsQvStringArray& a) { return Made(a.GetString(1)); }},
+      {"LastString", {"a", kHoldable}, [](ClsQvStringArray& a) { return Made(a.LastString()); }},
+      // Pop once removed the string and answered "": the string was lost.
+      {"Pop keeps the string it cannot return", {"a", kHoldable}, [](ClsQvStringArray& a) { return Made(a.Pop()); }},
+      {"Serialize of a form beyond it", {"a", kHoldable}, [](ClsQvStringArray& a) { return Made(a.Serialize()); }},
+      {"AppendSerialized of a form beyond it",
+       {"a"},
+       [tooLongForm](ClsQvStringArray& a) { return a.AppendSerialized(Bstr(tooLongForm).Get()); }},
+      {"AppendSerialized takes back the strings before one it cannot hold",
+       {"a"},
+       [longNormalForm](ClsQvStringArray& a) { return a.AppendSerialized(Bstr(longNormalForm).Get()); }},
+      {"Union with a string beyond it",
+       {"a"},
+       [](ClsQvStringArray& a) {
+         const ForeignStringArray other({"b", kTooLong});
+         return a.Union(&other);
+       }},
+      {"Subtract with a string beyond it",
+       {"a", "b"},
+       [](ClsQvStringArray& a) {
+         const ForeignStringArray other({"b", kTooLong});
+         return a.Subtract(&other);
+       }},
+      {"Intersect when a held string's text cannot be made",
+       {"a", kHoldable},
+       [](ClsQvStringArray& a) {
+         const ForeignStringArray other({"a"});
+         return a.Intersect(&other);
+       }},
+      {"LoadFromFile of a file beyond it", {"a"}, [longFile](ClsQvStringArray& a) {
+         return a.LoadFromFile(Bstr(longFile).Get());
+       }},
+      {"LoadFromFile of UTF-16 text whose UTF-8 form is beyond it", {"a"}, [utf16File](ClsQvStringArray& a) {
+         return a.LoadFromFile(Bstr(utf16File).Get());
+       }},
+      {"SaveToFile of a text form beyond it", {"a", kTooLong}, [savedFile](ClsQvStringArray& a) {
+         return a.SaveToFile(Bstr(savedFile).Get());
+       }},
+  };
+  for (const Case& c : cases) {
+    ClsQvStringArray array;
+    array.SetUnique(0);
+    AppendAll(array, c.held);
+    ASSERT_EQ(StringsOf(array), c.held) << c.name;
+    hooks_.LimitBlocks(kLimit);
+    const bool done = c.call(array);
+    hooks_.UnlimitBlocks();
+    EXPECT_FALSE(done) << c.name;
+    EXPECT_EQ(StringsOf(array), c.held) << c.name;
+  }
+  EXPECT_FALSE(dir_.Exists("saved.txt")) << "a text form that cannot be made writes no file";
+}
+
+TEST_F(ClsQvStringArraySizeTest, WhatFitsTheMemoryStillWorksUnderTheLimit) {
+  // The hook refuses only what passes it: small texts go their usual way.
+  ClsQvStringArray array;
+  const std::string form = SerializedForm({"c", ""});
+  hooks_.LimitBlocks(kLimit);
+  EXPECT_TRUE(array.Append(Bstr("a\nb").Get()));
+  EXPECT_TRUE(array.AppendSerialized(Bstr(form).Get()));
+  EXPECT_EQ(qvtest::Utf8Of(array.Pop()), "");
+  hooks_.UnlimitBlocks();
+  EXPECT_EQ(StringsOf(array), (Strings{"a\r\nb", "c"}));
+}
+
+}  // namespace
