@@ -436,7 +436,8 @@ def tools_page(source, coclasses):
     pages = sorted(p for p in (os.path.join(source, "tools", d, d + ".1") for d in os.listdir(os.path.join(source, "tools")))
                    if os.path.isfile(p))
     body = ["<h1>Linux tools</h1>",
-            "<p>The Linux build installs these programs with the library; each section below is its manual page "
+            "<p>The Debian package <code>quorvel-tools</code> installs these programs (as does <code>cmake --install</code> "
+            "of a Linux build); each section below is its manual page "
             "(<code>man " + "</code>, <code>man ".join(os.path.basename(p)[:-2] for p in pages) + "</code>).</p>"]
     body.append("<ul>" + "".join(f"<li><a href=\"#{os.path.basename(p)[:-2]}\">{os.path.basename(p)[:-2]}</a></li>"
                                  for p in pages) + "</ul>")
