@@ -166,7 +166,7 @@ bool Route(const Text& from, uint32_t toCodePage, DataBuffer& out, bool everySta
   if (toCodePage == kUtf16) {
     if (from.codePage != kUtf8) return DecodeTableCodePage(from.codePage, from.bytes, from.length, out);
     ReserveFor(out, uint64_t{from.length} * 2);
-    return Utf8FastPath::Utf8ToUtf16(from.bytes, from.length, out) && Utf8ReadWhole(from, everyStage);
+    return Utf8FastPath::Utf8ToUtf16TakingEveryByte(from.bytes, from.length, out) || !everyStage;
   }
   if (from.codePage == kUtf8 && toCodePage == kUtf8) {
     // Only reached from UTF-32: the text is read and written again, which

@@ -750,9 +750,10 @@ bool DecodeFourThreeByte(const uint8_t* at, uint8_t* out) {
 // takes, or a pair for its four bytes, so the output is at most twice
 // stop - at, and kPairBeyondStop bytes more when a four-byte sequence
 // starts in the last three bytes before `stop`. Returns where the next
-// character starts.
+// character starts; sets `skipped` when a byte was skipped.
 template <typename Block>
-const uint8_t* DecodeUtf8Chars(const uint8_t* at, const uint8_t* stop, const uint8_t* end, uint8_t*& out) {
+const uint8_t* DecodeUtf8Chars(const uint8_t* at, const uint8_t* stop, const uint8_t* end, uint8_t*& out,
+                               bool& skipped) {
   uint8_t* o = out;
   while (at < stop) {
     if (at[0] < 0x80) {
@@ -770,6 +771,7 @@ const uint8_t* DecodeUtf8Chars(const uint8_t* at, const uint8_t* stop, const uin
       const uint32_t taken = DecodeMultiByte(at, end, o);
       // A byte that starts no character this reader knows is skipped on
       // its own.
+      if (taken == 0) skipped = true;
       at += taken != 0 ? taken : 1;
     } while (at < stop && at[0] >= 0x80);
   }
@@ -778,14 +780,15 @@ const uint8_t* DecodeUtf8Chars(const uint8_t* at, const uint8_t* stop, const uin
 }
 
 // Decodes the character at `at`, or skips its first byte when it is not
-// one; returns where the next one starts.
-const uint8_t* DecodeOne(const uint8_t* at, const uint8_t* end, uint8_t*& out) {
+// one (and sets `skipped`); returns where the next one starts.
+const uint8_t* DecodeOne(const uint8_t* at, const uint8_t* end, uint8_t*& out, bool& skipped) {
   if (at[0] < 0x80) {
     StoreUnit(out, at[0]);
     out += 2;
     return at + 1;
   }
   const uint32_t taken = DecodeMultiByte(at, end, out);
+  if (taken == 0) skipped = true;
   return at + (taken != 0 ? taken : 1);
 }
 
@@ -794,14 +797,15 @@ const uint8_t* DecodeOne(const uint8_t* at, const uint8_t* end, uint8_t*& out) {
 // it cannot take at its start) is decoded on its own, and after a block of
 // ASCII the ASCII blocks take over as long as they are all ASCII.
 template <typename Block>
-const uint8_t* DecodeUtf8Run(const uint8_t* at, const uint8_t* stop, const uint8_t* end, uint8_t*& out) {
+const uint8_t* DecodeUtf8Run(const uint8_t* at, const uint8_t* stop, const uint8_t* end, uint8_t*& out,
+                             bool& skipped) {
   if constexpr (Block::kTranscodes) {
     constexpr ptrdiff_t kBytes = Block::kDecodeBytes;
     while (stop - at >= kBytes) {
       const uint32_t whole = Block::Decode(at, out);
       at += whole;
       if (whole == 0) {
-        at = DecodeOne(at, end, out);
+        at = DecodeOne(at, end, out, skipped);
       } else if (whole == kBytes) {
         // A block that is not all ASCII ends the run; the transcoding block
         // then starts there again, over what this one wrote.
@@ -812,7 +816,7 @@ const uint8_t* DecodeUtf8Run(const uint8_t* at, const uint8_t* stop, const uint8
       }
     }
   }
-  return DecodeUtf8Chars<Block>(at, stop, end, out);
+  return DecodeUtf8Chars<Block>(at, stop, end, out, skipped);
 }
 
 // Narrows the ASCII run of units at `at` (the first below 0x80), block by
@@ -920,19 +924,22 @@ void EncodeUtf16Run(const uint8_t* at, const uint8_t* stop, uint8_t*& out) {
   EncodeUtf16Units<Block>(at, stop, stop, out);
 }
 
+// Decodes as Utf8ToUtf16 does; the result says whether every byte was
+// taken into a character (none skipped).
 template <typename Block>
 bool Utf8ToUtf16With(const uint8_t* bytes, uint32_t length, DataBuffer& out) {
   OutputCursor cursor(out);
   const uint8_t* at = bytes;
   const uint8_t* const end = bytes + length;
+  bool skipped = false;
   while (at < end) {
     const auto take = static_cast<uint32_t>(std::min<ptrdiff_t>(end - at, kBytesPerClaim));
     uint8_t* const first = cursor.Claim(take * 2 + kPairBeyondStop);
     uint8_t* o = first;
-    at = DecodeUtf8Run<Block>(at, at + take, end, o);
+    at = DecodeUtf8Run<Block>(at, at + take, end, o, skipped);
     cursor.Commit(static_cast<uint32_t>(o - first));
   }
-  return true;
+  return !skipped;
 }
 
 template <typename Block>
@@ -1015,6 +1022,11 @@ constexpr Routes kByLevel[kVectorLevels] = {
 }  // namespace
 
 bool Utf8FastPath::Utf8ToUtf16(const uint8_t* bytes, uint32_t length, DataBuffer& out) {
+  ForActiveLevel(kByLevel).utf8ToUtf16(bytes, length, out);
+  return true;
+}
+
+bool Utf8FastPath::Utf8ToUtf16TakingEveryByte(const uint8_t* bytes, uint32_t length, DataBuffer& out) {
   return ForActiveLevel(kByLevel).utf8ToUtf16(bytes, length, out);
 }
 

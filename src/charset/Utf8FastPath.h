@@ -16,4 +16,8 @@ class Utf8FastPath {
  public:
   static bool Utf16ToUtf8(const uint8_t* units, uint32_t length, DataBuffer& out);
   static bool Utf8ToUtf16(const uint8_t* bytes, uint32_t length, DataBuffer& out);
+  // Utf8ToUtf16's output, with a result that says whether every byte was
+  // taken into a character (Utf8Reference::DecodesEveryByte of the input),
+  // found where a byte is skipped rather than in a second pass.
+  static bool Utf8ToUtf16TakingEveryByte(const uint8_t* bytes, uint32_t length, DataBuffer& out);
 };

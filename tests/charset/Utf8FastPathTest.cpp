@@ -161,11 +161,13 @@ Bytes Repeated(const Bytes& piece, size_t size) {
   return out;
 }
 
-TEST_P(Utf8FastPathTest, AFaultAtEveryOffsetOfARunMatchesTheReference) {
-  // Runs of each width and mixed ones, long enough for a transcoding
-  // block and the ASCII blocks after it; faults of every kind a block must
-  // stop at, and the characters it leaves to the per-character code (the
-  // encoded surrogate and the four-byte sequences are decoded).
+// Runs of each width and mixed ones, long enough for a transcoding block
+// and the ASCII blocks after it, each with a fault of every kind a block
+// must stop at put in at every offset (and the characters it leaves to the
+// per-character code: the encoded surrogate and the four-byte sequences
+// are decoded); `check` gets each input.
+template <typename Check>
+void ForEachFaultInARun(Check check) {
   const Bytes pieces[] = {{0x61},
                           {0xC3, 0xA9},
                           {0xE3, 0x81, 0x82},
@@ -183,10 +185,31 @@ TEST_P(Utf8FastPathTest, AFaultAtEveryOffsetOfARunMatchesTheReference) {
       for (size_t at = 0; at <= run.size(); ++at) {
         Bytes in = run;
         in.insert(in.begin() + static_cast<ptrdiff_t>(at), fault.begin(), fault.end());
-        ExpectSameAsReference(in, Utf8FastPath::Utf8ToUtf16, Utf8Reference::Utf8ToUtf16);
+        check(in);
       }
     }
   }
+}
+
+TEST_P(Utf8FastPathTest, AFaultAtEveryOffsetOfARunMatchesTheReference) {
+  ForEachFaultInARun([](const Bytes& in) {
+    ExpectSameAsReference(in, Utf8FastPath::Utf8ToUtf16, Utf8Reference::Utf8ToUtf16);
+  });
+}
+
+// The reference's output, with DecodesEveryByte as the result.
+bool ReferenceTakingEveryByte(const uint8_t* bytes, uint32_t length, DataBuffer& out) {
+  Utf8Reference::Utf8ToUtf16(bytes, length, out);
+  return Utf8Reference::DecodesEveryByte(bytes, length);
+}
+
+// Whether a byte was skipped is found where the fast path skips it: it must
+// agree with the reference's second pass wherever the fault stands.
+TEST_P(Utf8FastPathTest, TakingEveryByteAgreesWithTheReference) {
+  ExpectRandomInputsMatch(4409, RandomUtf8, Utf8FastPath::Utf8ToUtf16TakingEveryByte, ReferenceTakingEveryByte);
+  ForEachFaultInARun([](const Bytes& in) {
+    ExpectSameAsReference(in, Utf8FastPath::Utf8ToUtf16TakingEveryByte, ReferenceTakingEveryByte);
+  });
 }
 
 TEST_P(Utf8FastPathTest, ASurrogateAtEveryOffsetOfARunMatchesTheReference) {
