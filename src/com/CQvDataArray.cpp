@@ -4,10 +4,7 @@
 
 HRESULT CQvDataArray::get_Count(long* pVal) noexcept { return ReturnLong(pVal, [&] { return impl_.Count(); }); }
 
-HRESULT CQvDataArray::AddObject(IQvData* iData) noexcept {
-  impl_.AddObject(iData);
-  return S_OK;
-}
+HRESULT CQvDataArray::AddObject(IQvData* iData) noexcept { return Done(impl_.AddObject(iData)); }
 
 HRESULT CQvDataArray::GetObject(long index, IQvData** pVal) noexcept {
   if (pVal == nullptr) return E_POINTER;

@@ -98,10 +98,7 @@ HRESULT CQvStringArray::AppendSerialized(BSTR encodedStr) noexcept {
 
 HRESULT CQvStringArray::get_Unique(long* pVal) noexcept { return ReturnLong(pVal, [&] { return impl_.Unique(); }); }
 
-HRESULT CQvStringArray::put_Unique(long newVal) noexcept {
-  impl_.SetUnique(newVal);
-  return S_OK;
-}
+HRESULT CQvStringArray::put_Unique(long newVal) noexcept { return Done(impl_.SetUnique(newVal)); }
 
 HRESULT CQvStringArray::get_Trim(long* pVal) noexcept { return ReturnLong(pVal, [&] { return impl_.Trim(); }); }
 

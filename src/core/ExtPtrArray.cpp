@@ -83,33 +83,41 @@ QuorvelObject* ExtPtrArray::GetAt(int32_t index) const {
 QuorvelObject* ExtPtrArray::LastItem() const { return GetAt(count_ - 1); }
 
 int32_t ExtPtrArray::Append(QuorvelObject* element) {
-  AddSlot();
+  if (!AddSlot()) return 0;
   slots_[front_ + count_ - 1] = element;
   return count_;
 }
 
-void ExtPtrArray::InsertAt(int32_t index, QuorvelObject* element) {
+bool ExtPtrArray::InsertAt(int32_t index, QuorvelObject* element) {
   if (index < 0) index = 0;
   if (index > count_) index = count_;
   if (index < count_ - index) {
     // Fewer elements before the index than after it: those move down, into
     // the room before the first element.
-    if (front_ == 0) MakeRoomAtFront();
-    count_ = static_cast<int32_t>(QvCheckedSize(static_cast<uint64_t>(count_) + 1));
+    if (!MayCountOneMore() || (front_ == 0 && !MakeRoomAtFront())) return false;
+    ++count_;
     --front_;
     std::memmove(&slots_[front_], &slots_[front_ + 1], static_cast<size_t>(index) * sizeof(Slot));
   } else {
-    AddSlot();
+    if (!AddSlot()) return false;
     std::memmove(&slots_[front_ + index + 1], &slots_[front_ + index],
                  static_cast<size_t>(count_ - 1 - index) * sizeof(Slot));
   }
   slots_[front_ + index] = element;
+  return true;
 }
 
-void ExtPtrArray::SetAt(int32_t index, QuorvelObject* element) {
-  if (index < 0) return;
-  while (count_ <= index) AddSlot();
+bool ExtPtrArray::SetAt(int32_t index, QuorvelObject* element) {
+  if (index < 0) return true;
+  const int32_t before = count_;
+  while (count_ <= index) {
+    if (!AddSlot()) {
+      count_ = before;
+      return false;
+    }
+  }
   slots_[front_ + index] = element;
+  return true;
 }
 
 QuorvelObject* ExtPtrArray::RemoveAt(int32_t index) {
@@ -149,47 +157,64 @@ void ExtPtrArray::Sort(SlotCompare compare) {
   if (count_ > 1) QuickSort(slots_ + front_, 0, count_ - 1, compare, DepthBudget(count_));
 }
 
-void ExtPtrArray::AddSlot() {
-  if (!slots_) {
-    slots_ = static_cast<Slot*>(QvAllocZeroed(kFirstCapacity * sizeof(Slot)));
-    capacity_ = kFirstCapacity;
-  }
-  // A count beyond the 32-bit range stops the process instead of wrapping.
-  count_ = static_cast<int32_t>(QvCheckedSize(static_cast<uint64_t>(count_) + 1));
-  if (static_cast<int64_t>(front_) + count_ > capacity_) MakeRoomAtBack();
-  // Slots past the count may still hold elements from before a Clear.
-  slots_[front_ + count_ - 1] = nullptr;
+bool ExtPtrArray::MayCountOneMore() {
+  if (static_cast<uint64_t>(count_) + 1 <= kQvMaxBlock) return true;
+  // A count beyond the 32-bit range stops an array that does not give up
+  // instead of wrapping.
+  if (!givesUp_) QvCheckedSize(static_cast<uint64_t>(count_) + 1);
+  return false;
 }
 
-void ExtPtrArray::MakeRoomAtBack() {
-  // The new last slot is counted already. When the room freed at the front
-  // is as large as what is held, the elements slide down into it instead
-  // of the block growing, so a list used as a queue stays in its block.
-  const int32_t held = count_ - 1;
+bool ExtPtrArray::AddSlot() {
+  if (!slots_ && !MoveToBlock(kFirstCapacity, 0, 0)) return false;
+  if (!MayCountOneMore()) return false;
+  if (static_cast<int64_t>(front_) + count_ + 1 > capacity_ && !MakeRoomAtBack()) return false;
+  ++count_;
+  // Slots past the count may still hold elements from before a Clear.
+  slots_[front_ + count_ - 1] = nullptr;
+  return true;
+}
+
+bool ExtPtrArray::MakeRoomAtBack() {
+  // When the room freed at the front is as large as what is held, the
+  // elements slide down into it instead of the block growing, so a list
+  // used as a queue stays in its block.
+  const int32_t held = count_;
   if (front_ > 0 && front_ >= held) {
     std::memmove(&slots_[0], &slots_[front_], static_cast<size_t>(held) * sizeof(Slot));
     front_ = 0;
-    return;
+    return true;
   }
   int64_t capacity = static_cast<int64_t>(capacity_) + growthStep_;
-  if (capacity < static_cast<int64_t>(front_) + count_) capacity = static_cast<int64_t>(front_) + count_;
-  MoveToBlock(capacity, front_, held);
+  if (capacity < static_cast<int64_t>(front_) + count_ + 1) capacity = static_cast<int64_t>(front_) + count_ + 1;
+  if (!MoveToBlock(capacity, front_, held)) return false;
   if (growthStep_ < kMaxGrowthStep) growthStep_ = capacity_ < kMaxGrowthStep ? capacity_ : kMaxGrowthStep;
+  return true;
 }
 
-void ExtPtrArray::MakeRoomAtFront() {
+bool ExtPtrArray::MakeRoomAtFront() {
   // Room for as many elements as are held, so that a run of insertions at
   // the front moves the elements once per doubling: amortised O(1) each.
   const int32_t room = count_ > kFirstCapacity ? count_ : kFirstCapacity;
   const int64_t back = static_cast<int64_t>(capacity_) - front_ - count_;
-  MoveToBlock(static_cast<int64_t>(room) + count_ + back, room, count_);
+  return MoveToBlock(static_cast<int64_t>(room) + count_ + back, room, count_);
 }
 
-void ExtPtrArray::MoveToBlock(int64_t capacity, int32_t front, int32_t held) {
-  capacity_ = static_cast<int32_t>(QvCheckedSize(static_cast<uint64_t>(capacity)));
-  Slot* slots = static_cast<Slot*>(QvAllocZeroed(static_cast<uint64_t>(capacity_) * sizeof(Slot)));
-  std::memcpy(&slots[front], &slots_[front_], static_cast<size_t>(held) * sizeof(Slot));
+bool ExtPtrArray::MoveToBlock(int64_t capacity, int32_t front, int32_t held) {
+  const uint64_t bytes = static_cast<uint64_t>(capacity) * sizeof(Slot);
+  Slot* slots = nullptr;
+  if (givesUp_) {
+    if (static_cast<uint64_t>(capacity) > kQvMaxBlock) return false;
+    slots = static_cast<Slot*>(QvTryAllocZeroed(bytes));
+    if (slots == nullptr) return false;
+  } else {
+    QvCheckedSize(static_cast<uint64_t>(capacity));
+    slots = static_cast<Slot*>(QvAllocZeroed(bytes));
+  }
+  if (held > 0) std::memcpy(&slots[front], &slots_[front_], static_cast<size_t>(held) * sizeof(Slot));
   QvFree(slots_);
   slots_ = slots;
+  capacity_ = static_cast<int32_t>(capacity);
   front_ = front;
+  return true;
 }

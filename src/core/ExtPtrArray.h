@@ -21,6 +21,12 @@
 // elements; when the back is full and the front room is at least as large
 // as what is held, the elements slide down instead of the block growing.
 // Capacity() counts every slot of the block, the front room included.
+//
+// An array whose elements a client adds is set to give up
+// (SetGivesUp): a growth whose block cannot be had, or a count beyond the
+// 32-bit range, then leaves the array as it was and the adding member
+// reports it. An array not set to give up stops the process there, as the
+// library's own fixed-size blocks do.
 #pragma once
 
 #include <cstdint>
@@ -45,14 +51,21 @@ class ExtPtrArray {
   // The last element, or null when empty.
   QuorvelObject* LastItem() const;
 
-  // Adds the element at the end; returns the new count.
+  // Growth that cannot be had fails the adding member instead of stopping
+  // the process (see above).
+  void SetGivesUp(bool givesUp = true) { givesUp_ = givesUp; }
+
+  // Adds the element at the end; returns the new count, or 0 (the element
+  // not added) when an array set to give up cannot grow.
   int32_t Append(QuorvelObject* element);
   // Inserts at `index` clamped to 0..Count(), shifting the elements on the
-  // shorter side of it.
-  void InsertAt(int32_t index, QuorvelObject* element);
+  // shorter side of it; false, with nothing changed, when an array set to
+  // give up cannot grow.
+  bool InsertAt(int32_t index, QuorvelObject* element);
   // Overwrites slot `index` (the old element is not destroyed), or, beyond
-  // the end, appends nulls until the element can be stored last.
-  void SetAt(int32_t index, QuorvelObject* element);
+  // the end, appends nulls until the element can be stored last; false, the
+  // count as it was, when an array set to give up cannot grow that far.
+  bool SetAt(int32_t index, QuorvelObject* element);
   // Removes slot `index` and hands its element to the caller; null and no
   // change when the index is out of range.
   QuorvelObject* RemoveAt(int32_t index);
@@ -70,17 +83,22 @@ class ExtPtrArray {
   void Sort(SlotCompare compare);
 
  private:
+  // Each of these answers false, the array unchanged, only when it gives
+  // up (an array not set to give up stops the process instead).
   // Adds one null slot at the end, making room at the back when needed.
-  void AddSlot();
-  // With the new last slot counted already: slides the elements down into
-  // the front room, or grows the block by the growth step.
-  void MakeRoomAtBack();
+  bool AddSlot();
+  // Before the last slot is added: slides the elements down into the front
+  // room, or grows the block by the growth step.
+  bool MakeRoomAtBack();
   // Before an insertion at the front of a block without front room.
-  void MakeRoomAtFront();
+  bool MakeRoomAtFront();
   // Moves the first `held` elements to a new block of `capacity` slots,
   // starting at slot `front`.
-  void MoveToBlock(int64_t capacity, int32_t front, int32_t held);
+  bool MoveToBlock(int64_t capacity, int32_t front, int32_t held);
+  // A count one above the present one; false past the 32-bit range.
+  bool MayCountOneMore();
 
+  bool givesUp_ = false;
   int32_t growthStep_ = 5;
   int32_t capacity_ = 0;
   int32_t count_ = 0;

@@ -5,7 +5,8 @@
 // to its object, so an object added stays the very object that its other
 // holders see and lives at least as long as a slot holds it. The same
 // object may fill several slots, each with its own reference. Bad indexes
-// are not errors: they give null or change nothing.
+// are not errors: they give null or change nothing. A slot that cannot be
+// had (no memory) fails AddObject, which then holds no reference.
 #pragma once
 
 #include <cstdint>
@@ -15,7 +16,7 @@
 
 class ClsQvDataArray {
  public:
-  ClsQvDataArray() = default;
+  ClsQvDataArray();
   ClsQvDataArray(const ClsQvDataArray&) = delete;
   ClsQvDataArray& operator=(const ClsQvDataArray&) = delete;
   // Releases the reference of every slot.
@@ -23,7 +24,8 @@ class ClsQvDataArray {
 
   int32_t Count() const;
   // Appends a slot with a new reference to `object`; null is ignored.
-  void AddObject(IDispatch* object);
+  // False, nothing added, when the slot cannot be had.
+  bool AddObject(IDispatch* object);
   // The object in slot `index` with a new reference for the caller, or
   // null when the index is out of range.
   IDispatch* ObjectAt(int32_t index) const;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <string_view>
 #include <unordered_set>
 #include <vector>
@@ -18,7 +19,31 @@
 
 namespace {
 
-using Strings = std::vector<std::unique_ptr<StringBuffer>>;
+using Strings = ClsQvStringArray::Strings;
+// One answer per held string, had before the list changes.
+using Flags = std::vector<bool, TryAllocator<bool>>;
+
+// Adds the string to the snapshot; false for a null string (one that could
+// not be made) and when the snapshot cannot grow.
+bool Keep(Strings& strings, std::unique_ptr<StringBuffer> text) {
+  if (text == nullptr) return false;
+  try {
+    strings.push_back(std::move(text));
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
+
+// Room for `count` answers, so that pushing them cannot fail.
+bool ReserveFlags(Flags& flags, int32_t count) {
+  try {
+    flags.reserve(static_cast<size_t>(count));
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
 
 // The text in the ANSI code page; null when it cannot be held.
 std::unique_ptr<StringBuffer> Ansi(BSTR text) {
@@ -53,8 +78,7 @@ BSTR EmptyText() { return SysAllocStringLen(nullptr, 0); }
 bool Snapshot(const StringArrayPeer& array, Strings& strings) {
   if (const ClsQvStringArray* own = array.HeldArray()) {
     for (int32_t i = 0; i < own->Count(); ++i) {
-      strings.push_back(own->HeldCopy(i));
-      if (strings.back() == nullptr) return false;
+      if (!Keep(strings, own->HeldCopy(i))) return false;
     }
     return true;
   }
@@ -64,8 +88,7 @@ bool Snapshot(const StringArrayPeer& array, Strings& strings) {
     if (text == nullptr) break;
     std::unique_ptr<StringBuffer> ansi = Ansi(text);
     SysFreeString(text);
-    if (ansi == nullptr) return false;
-    strings.push_back(std::move(ansi));
+    if (!Keep(strings, std::move(ansi))) return false;
   }
   return true;
 }
@@ -128,6 +151,8 @@ void AppendTextForm(const char* bytes, uint32_t count, DataBuffer& out) {
 
 }  // namespace
 
+ClsQvStringArray::ClsQvStringArray() { strings_.SetGivesUp(); }
+
 ClsQvStringArray::~ClsQvStringArray() { strings_.DeleteAll(); }
 
 std::unique_ptr<ClsQvStringArray> ClsQvStringArray::NewFrom(const ClsStringArray& strings) {
@@ -158,13 +183,11 @@ bool ClsQvStringArray::Add(std::unique_ptr<StringBuffer> text, int32_t index, bo
   if (text->HasGivenUp()) return false;
   text->SetGivesUpBeyondLimit(false);
   const std::string_view key = StringCounts::Key(*text);
-  if (dropIfHeld && Index().Holds(key)) return true;
-  NoteAdded(key);
-  if (index >= strings_.Count()) {
-    strings_.Append(text.release());
-  } else {
-    strings_.InsertAt(index, text.release());
-  }
+  if (dropIfHeld && Holds(key)) return true;
+  const bool added =
+      index >= strings_.Count() ? strings_.Append(text.get()) != 0 : strings_.InsertAt(index, text.get());
+  if (!added) return false;
+  NoteAdded(StringCounts::Key(*text.release()));
   return true;
 }
 
@@ -206,16 +229,29 @@ void ClsQvStringArray::NormalizeAll() {
   for (int32_t i = 0; i < strings_.Count(); ++i) form_.Normalize(*At(i));
 }
 
-const StringCounts& ClsQvStringArray::Index() const {
+bool ClsQvStringArray::Holds(std::string_view key) const {
+  if (const StringCounts* index = Index()) return index->Holds(key);
+  for (int32_t i = 0; i < strings_.Count(); ++i) {
+    if (StringCounts::Key(*At(i)) == key) return true;
+  }
+  return false;
+}
+
+const StringCounts* ClsQvStringArray::Index() const {
   if (!indexed_) {
-    for (int32_t i = 0; i < strings_.Count(); ++i) counts_.Add(StringCounts::Key(*At(i)));
+    for (int32_t i = 0; i < strings_.Count(); ++i) {
+      if (!counts_.Add(StringCounts::Key(*At(i)))) {
+        counts_.Clear();
+        return nullptr;
+      }
+    }
     indexed_ = true;
   }
-  return counts_;
+  return &counts_;
 }
 
 void ClsQvStringArray::NoteAdded(std::string_view key) {
-  if (indexed_) counts_.Add(key);
+  if (indexed_ && !counts_.Add(key)) DropIndex();
 }
 
 void ClsQvStringArray::NoteRemoved(std::string_view key) {
@@ -239,7 +275,7 @@ BSTR ClsQvStringArray::GetString(int32_t index) const {
 
 int32_t ClsQvStringArray::Contains(BSTR text) const {
   const std::unique_ptr<StringBuffer> wanted = LookupKey(text);
-  return wanted != nullptr && Index().Holds(StringCounts::Key(*wanted)) ? 1 : 0;
+  return wanted != nullptr && Holds(StringCounts::Key(*wanted)) ? 1 : 0;
 }
 
 bool ClsQvStringArray::Append(BSTR text) { return Add(Ansi(text), kAtEnd, unique_); }
@@ -257,7 +293,7 @@ void ClsQvStringArray::Remove(BSTR text) {
   const std::unique_ptr<StringBuffer> unwanted = LookupKey(text);
   if (unwanted == nullptr) return;
   const std::string_view key = StringCounts::Key(*unwanted);
-  if (!Index().Holds(key)) return;
+  if (!Holds(key)) return;
   RemoveWhere([key](const StringBuffer& held) { return StringCounts::Key(held) == key; });
 }
 
@@ -272,7 +308,7 @@ int32_t ClsQvStringArray::Find(BSTR text, int32_t beginIndex) const {
   const std::unique_ptr<StringBuffer> wanted = LookupKey(text);
   if (wanted == nullptr) return -1;
   const std::string_view key = StringCounts::Key(*wanted);
-  if (!Index().Holds(key)) return -1;
+  if (!Holds(key)) return -1;
   for (int32_t i = std::max(beginIndex, 0); i < strings_.Count(); ++i) {
     if (StringCounts::Key(*At(i)) == key) return i;
   }
@@ -294,14 +330,27 @@ BSTR ClsQvStringArray::Pop() {
 
 int32_t ClsQvStringArray::Unique() const { return unique_ ? 1 : 0; }
 
-void ClsQvStringArray::SetUnique(int32_t value) {
+bool ClsQvStringArray::SetUnique(int32_t value) {
   const bool unique = value != 0;
   if (unique && !unique_) {
     // The first occurrence of every string stays, the rest keep their order.
-    std::unordered_set<std::string_view> kept;
-    RemoveWhere([&kept](const StringBuffer& held) { return !kept.insert(StringCounts::Key(held)).second; });
+    // The repeats are all found before one goes, so that memory running out
+    // part way leaves the list as it was.
+    Flags repeated;
+    if (!ReserveFlags(repeated, strings_.Count())) return false;
+    try {
+      std::unordered_set<std::string_view, std::hash<std::string_view>, std::equal_to<>,
+                         TryAllocator<std::string_view>>
+          seen;
+      for (int32_t i = 0; i < strings_.Count(); ++i) repeated.push_back(!seen.insert(StringCounts::Key(*At(i))).second);
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    size_t next = 0;
+    RemoveWhere([&repeated, &next](const StringBuffer&) { return repeated[next++]; });
   }
   unique_ = unique;
+  return true;
 }
 
 int32_t ClsQvStringArray::Trim() const { return form_.trim ? 1 : 0; }
@@ -437,10 +486,11 @@ bool ClsQvStringArray::Intersect(const StringArrayPeer* array) {
   if (array == nullptr) return true;
   // Every answer is had before anything changes: the array may be this one.
   const ClsQvStringArray* own = array->HeldArray();
-  std::vector<bool> keep;
+  Flags keep;
+  if (!ReserveFlags(keep, strings_.Count())) return false;
   for (int32_t i = 0; i < strings_.Count(); ++i) {
     if (own != nullptr) {
-      keep.push_back(own->Index().Holds(StringCounts::Key(*At(i))));
+      keep.push_back(own->Holds(StringCounts::Key(*At(i))));
       continue;
     }
     BSTR text = GetString(i);
@@ -460,7 +510,9 @@ bool ClsQvStringArray::Subtract(const StringArrayPeer* array) {
   StringCounts unwanted;
   Strings strings;
   if (!Snapshot(*array, strings)) return false;
-  for (const std::unique_ptr<StringBuffer>& text : strings) unwanted.Add(StringCounts::Key(*text));
+  for (const std::unique_ptr<StringBuffer>& text : strings) {
+    if (!unwanted.Add(StringCounts::Key(*text))) return false;
+  }
   RemoveWhere([&unwanted](const StringBuffer& held) { return unwanted.Holds(StringCounts::Key(held)); });
   return true;
 }

@@ -19,7 +19,10 @@
 //
 // The strings sit in an ExtPtrArray with room before the first one, so
 // Prepend, InsertAt near either end, RemoveAt(0) and Pop are amortised
-// O(1).
+// O(1). The slots, the index and the snapshots of other arrays take their
+// memory as a text does: a string that cannot be given a slot fails the
+// member that adds it, and an index that cannot be built or grown is let
+// go (the questions are then answered by comparing with every string).
 //
 // The file members fail with false. Every other member that takes in or
 // makes a text fails (false, or a null BSTR) only when that text cannot be
@@ -48,6 +51,7 @@
 #include "automation/Automation.h"
 #include "core/ExtPtrArray.h"
 #include "core/StringBuffer.h"
+#include "core/TryAllocator.h"
 #include "objects/ClsStringArray.h"
 #include "objects/StringArrayPeer.h"
 #include "objects/StringCounts.h"
@@ -55,7 +59,10 @@
 
 class ClsQvStringArray : public StringArrayPeer {
  public:
-  ClsQvStringArray() = default;
+  // Strings taken in before they are added (the snapshot of another array).
+  using Strings = std::vector<std::unique_ptr<StringBuffer>, TryAllocator<std::unique_ptr<StringBuffer>>>;
+
+  ClsQvStringArray();
   ClsQvStringArray(const ClsQvStringArray&) = delete;
   ClsQvStringArray& operator=(const ClsQvStringArray&) = delete;
   ~ClsQvStringArray() override;
@@ -92,10 +99,11 @@ class ClsQvStringArray : public StringArrayPeer {
   BSTR Pop();
 
   // The flags read back as 1 or 0; any non-zero value sets one. Switching
-  // Unique on drops every string equal to an earlier one; a changed Trim or
-  // Crlf normalizes every held string again.
+  // Unique on drops every string equal to an earlier one (false, with the
+  // flag and the list as they were, when there is no memory to find them);
+  // a changed Trim or Crlf normalizes every held string again.
   int32_t Unique() const;
-  void SetUnique(int32_t value);
+  bool SetUnique(int32_t value);
   int32_t Trim() const;
   void SetTrim(int32_t value);
   int32_t Crlf() const;
@@ -139,7 +147,7 @@ class ClsQvStringArray : public StringArrayPeer {
   bool Add(std::unique_ptr<StringBuffer> text, int32_t index, bool dropIfHeld);
   // Adds the strings at the end as Append does; false, with none of them
   // added, when one of them cannot be.
-  bool AddAll(std::vector<std::unique_ptr<StringBuffer>>& strings);
+  bool AddAll(Strings& strings);
   // Frees every held string for which `drop` answers true, keeping the
   // order of the rest, in one pass.
   void RemoveWhere(const std::function<bool(const StringBuffer&)>& drop);
@@ -149,11 +157,15 @@ class ClsQvStringArray : public StringArrayPeer {
   // Normalizes every held string (the index is then built afresh when
   // next asked).
   void NormalizeAll();
+  // Whether a string equal to `key` is held: through the index when it can
+  // be had, by comparing with every string otherwise.
+  bool Holds(std::string_view key) const;
   // The index of the held strings, built on the first question that needs
   // it and kept in step from then on by NoteAdded and NoteRemoved, so that
   // a list that is never asked (a run of Prepends with unique off, say)
-  // never pays for it.
-  const StringCounts& Index() const;
+  // never pays for it. Null when it cannot be built; one that cannot grow
+  // with the list is dropped.
+  const StringCounts* Index() const;
   void NoteAdded(std::string_view key);
   void NoteRemoved(std::string_view key);
   void DropIndex();

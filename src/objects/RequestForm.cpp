@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "charset/StringBufferUtf16.h"
 #include "coding/ContentCoding.h"
@@ -15,7 +16,13 @@ constexpr char kNoData[] = "NO DATA";
 }  // namespace
 
 void RequestForm::FieldAppender::NewField(DataBuffer*& name, DataBuffer*& value) {
-  Field& field = fields_.emplace_back();
+  Field* added = &spare_;
+  try {
+    added = &fields_.emplace_back();
+  } catch (const std::bad_alloc&) {
+    failed_ = true;
+  }
+  Field& field = *added;
   field.name.SetGivesUpBeyondLimit();
   field.value.SetGivesUpBeyondLimit();
   name = &field.name;
@@ -43,13 +50,12 @@ bool RequestForm::ParseBody() {
   FieldAppender appender(fields_);
   const char* text = reinterpret_cast<const char*>(body_.Data());
   FormParser::Parse(text, FormParser::TextLength(body_.Data(), body_.Size()), appender);
-  for (size_t i = before; i < fields_.size(); ++i) {
-    if (fields_[i].name.HasGivenUp() || fields_[i].value.HasGivenUp()) {
-      fields_.resize(before);
-      return false;
-    }
+  bool held = !appender.Failed();
+  for (size_t i = before; held && i < fields_.size(); ++i) {
+    held = !fields_[i].name.HasGivenUp() && !fields_[i].value.HasGivenUp();
   }
-  return true;
+  if (!held) fields_.resize(before);
+  return held;
 }
 
 const RequestForm::Field* RequestForm::FieldAt(int32_t index) const {

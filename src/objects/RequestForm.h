@@ -22,6 +22,7 @@
 
 #include "automation/Automation.h"
 #include "core/DataBuffer.h"
+#include "core/TryAllocator.h"
 #include "objects/FormParser.h"
 
 class RequestForm {
@@ -62,19 +63,25 @@ class RequestForm {
     DataBuffer name;
     DataBuffer value;
   };
-  // Hands the parser the buffers of each new field.
+  using Fields = std::deque<Field, TryAllocator<Field>>;
+  // Hands the parser the buffers of each new field. A field the list
+  // cannot grow by is parsed into a spare one and thrown away, and the
+  // parse is failed (Failed).
   class FieldAppender : public FormParser::FieldSink {
    public:
-    explicit FieldAppender(std::deque<Field>& fields) : fields_(fields) {}
+    explicit FieldAppender(Fields& fields) : fields_(fields) {}
     void NewField(DataBuffer*& name, DataBuffer*& value) override;
+    bool Failed() const { return failed_; }
 
    private:
-    std::deque<Field>& fields_;
+    Fields& fields_;
+    Field spare_;
+    bool failed_ = false;
   };
 
   const Field* FieldAt(int32_t index) const;
 
   DataBuffer body_;
   // A deque constructs each field in place and never moves it.
-  std::deque<Field> fields_;
+  Fields fields_;
 };

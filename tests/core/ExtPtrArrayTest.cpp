@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "TrackedObject.h"
+#include "support/HooksScope.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -63,6 +64,43 @@ TEST(ExtPtrArrayGrowth, StepStopsAtOneHundredThousand) {
   EXPECT_EQ(array.Capacity(), 263840);
   while (array.Count() < 263841) array.Append(nullptr);
   EXPECT_EQ(array.Capacity(), 363840);
+}
+
+TEST(ExtPtrArrayGivingUp, GrowthThatCannotBeHadFailsAndLeavesTheArray) {
+  // Five elements fill the first block; the memory at hand holds no larger
+  // one, so every way of adding a slot needs a block that cannot be had.
+  Marker markers[5] = {Marker('A'), Marker('B'), Marker('C'), Marker('D'), Marker('E')};
+  Marker x('X');
+  const struct Case {
+    const char* name;
+    std::function<bool(ExtPtrArray&)> add;
+  } cases[] = {
+      {"Append", [&x](ExtPtrArray& a) { return a.Append(&x) != 0; }},
+      {"InsertAt near the front (room made before the first)", [&x](ExtPtrArray& a) { return a.InsertAt(1, &x); }},
+      {"InsertAt near the back", [&x](ExtPtrArray& a) { return a.InsertAt(4, &x); }},
+      {"SetAt beyond the end", [&x](ExtPtrArray& a) { return a.SetAt(7, &x); }},
+  };
+  for (const Case& c : cases) {
+    qvtest::HooksScope hooks;
+    ExtPtrArray array;
+    array.SetGivesUp();
+    for (Marker& m : markers) array.Append(&m);
+    hooks.LimitBlocks(5 * sizeof(QuorvelObject*));
+    EXPECT_FALSE(c.add(array)) << c.name;
+    EXPECT_EQ(Names(array), "ABCDE") << c.name;
+    EXPECT_EQ(array.Capacity(), 5) << c.name;
+    hooks.UnlimitBlocks();
+    EXPECT_TRUE(c.add(array)) << c.name << " once the memory is there";
+  }
+}
+
+TEST(ExtPtrArrayGivingUp, AnArrayNotSetToGiveUpIsNotLimited) {
+  // The library's own lists take their blocks from the stopping allocator,
+  // which the hook of the memory at hand does not limit.
+  qvtest::HooksScope hooks;
+  hooks.LimitBlocks(0);
+  ExtPtrArray array;
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(array.Append(nullptr), i + 1);
 }
 
 TEST_F(ExtPtrArrayTest, AppendReturnsTheNewCount) {

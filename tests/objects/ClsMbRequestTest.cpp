@@ -452,4 +452,20 @@ TEST(ClsMbRequestSizeTest, WhatCannotBeHeldFailsAndLeavesTheForm) {
   EXPECT_EQ(ValueNamed(read.request, "b"), value);
 }
 
+TEST(ClsMbRequestSizeTest, AFieldTheFormCannotGrowByFailsTheRead) {
+  // The fields' first block holds a few fields (512 bytes of them); the
+  // memory at hand holds the body but no second block, so a body of many
+  // short fields cannot be parsed whole.
+  qvtest::HooksScope hooks;
+  ReadBody read("a=1");
+  std::string more;
+  for (int i = 0; i < 40; ++i) more += "&f" + std::to_string(i) + "=v";
+  read.page.request.SetBody(more);
+  hooks.LimitBlocks(400);
+  ASSERT_LT(more.size(), 400u);
+  EXPECT_FALSE(read.request.BinaryRead());
+  hooks.UnlimitBlocks();
+  EXPECT_EQ(FieldsOf(read.request), (std::vector<std::string>{"a|1"}));
+}
+
 }  // namespace

@@ -141,6 +141,63 @@ TEST_F(ClsQvStringArraySizeTest, AMemberThatCannotHoldItsTextFailsAndChangesNoth
   EXPECT_FALSE(dir_.Exists("saved.txt")) << "a text form that cannot be made writes no file";
 }
 
+TEST_F(ClsQvStringArraySizeTest, AStringWithoutASlotFailsTheMemberThatAddsIt) {
+  // 160 strings fill the slots' block exactly (capacities 5, 10, ... 160),
+  // and the memory at hand holds no larger block: neither the next slots
+  // nor the index of 160 strings can be had, so the lookups that unique
+  // adds make compare with every string instead.
+  Strings held;
+  for (int i = 0; i < 160; ++i) held.push_back("s" + std::to_string(i));
+  dir_.Write("new.txt", "new\r\n");
+  const std::string newFile = dir_.Name("new.txt");
+  const std::string newForm = SerializedForm({"new"});
+  using Member = std::function<bool(ClsQvStringArray&)>;
+  const struct Case {
+    const char* name;
+    Member call;
+  } cases[] = {
+      {"Append", [](ClsQvStringArray& a) { return a.Append(Bstr("new").Get()); }},
+      {"Prepend (room before the first)", [](ClsQvStringArray& a) { return a.Prepend(Bstr("new").Get()); }},
+      {"InsertAt in the middle", [](ClsQvStringArray& a) { return a.InsertAt(80, Bstr("new").Get()); }},
+      {"AppendSerialized", [newForm](ClsQvStringArray& a) { return a.AppendSerialized(Bstr(newForm).Get()); }},
+      {"LoadFromFile", [newFile](ClsQvStringArray& a) { return a.LoadFromFile(Bstr(newFile).Get()); }},
+      {"Union",
+       [](ClsQvStringArray& a) {
+         const ForeignStringArray other({"new"});
+         return a.Union(&other);
+       }},
+  };
+  for (const Case& c : cases) {
+    ClsQvStringArray array;
+    AppendAll(array, held);
+    hooks_.LimitBlocks(160 * sizeof(void*));
+    EXPECT_FALSE(c.call(array)) << c.name;
+    EXPECT_EQ(array.Contains(Bstr("s7").Get()), 1) << c.name << ": answered without the index";
+    EXPECT_EQ(array.Find(Bstr("s159").Get(), 0), 159) << c.name;
+    EXPECT_EQ(array.Contains(Bstr("new").Get()), 0) << c.name;
+    hooks_.UnlimitBlocks();
+    EXPECT_EQ(StringsOf(array), held) << c.name;
+    EXPECT_TRUE(c.call(array)) << c.name << " once the memory is there";
+    EXPECT_EQ(array.Find(Bstr("new").Get(), 0) >= 0, true) << c.name;
+  }
+}
+
+TEST_F(ClsQvStringArraySizeTest, UniqueOnWithoutMemoryToFindTheRepeatsChangesNothing) {
+  // 160 distinct strings need a table larger than the memory at hand.
+  Strings held;
+  for (int i = 0; i < 200; ++i) held.push_back("r" + std::to_string(i % 160));
+  ClsQvStringArray array;
+  array.SetUnique(0);
+  AppendAll(array, held);
+  hooks_.LimitBlocks(160 * sizeof(void*));
+  EXPECT_FALSE(array.SetUnique(1));
+  hooks_.UnlimitBlocks();
+  EXPECT_EQ(array.Unique(), 0);
+  EXPECT_EQ(StringsOf(array), held);
+  EXPECT_TRUE(array.SetUnique(1));
+  EXPECT_EQ(array.Count(), 160);
+}
+
 TEST_F(ClsQvStringArraySizeTest, WhatFitsTheMemoryStillWorksUnderTheLimit) {
   // The hook refuses only what passes it: small texts go their usual way.
   ClsQvStringArray array;
