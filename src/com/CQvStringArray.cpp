@@ -102,17 +102,11 @@ HRESULT CQvStringArray::put_Unique(long newVal) noexcept { return Done(impl_.Set
 
 HRESULT CQvStringArray::get_Trim(long* pVal) noexcept { return ReturnLong(pVal, [&] { return impl_.Trim(); }); }
 
-HRESULT CQvStringArray::put_Trim(long newVal) noexcept {
-  impl_.SetTrim(newVal);
-  return S_OK;
-}
+HRESULT CQvStringArray::put_Trim(long newVal) noexcept { return Done(impl_.SetTrim(newVal)); }
 
 HRESULT CQvStringArray::get_Crlf(long* pVal) noexcept { return ReturnLong(pVal, [&] { return impl_.Crlf(); }); }
 
-HRESULT CQvStringArray::put_Crlf(long newVal) noexcept {
-  impl_.SetCrlf(newVal);
-  return S_OK;
-}
+HRESULT CQvStringArray::put_Crlf(long newVal) noexcept { return Done(impl_.SetCrlf(newVal)); }
 
 HRESULT CQvStringArray::Prepend(BSTR str) noexcept { return Done(impl_.Prepend(str)); }
 

@@ -174,14 +174,20 @@ StringBuffer* ClsQvStringArray::At(int32_t index) const {
   return static_cast<StringBuffer*>(strings_.GetAt(index));
 }
 
-bool ClsQvStringArray::Add(std::unique_ptr<StringBuffer> text, int32_t index, bool dropIfHeld) {
-  if (text == nullptr) return false;
-  // The normal form may be longer (CR LF for LF): one that cannot be held
-  // leaves the string out.
+std::unique_ptr<StringBuffer> ClsQvStringArray::InNormalForm(std::unique_ptr<StringBuffer> text,
+                                                             const StringForm& form) {
+  if (text == nullptr) return nullptr;
   text->SetGivesUpBeyondLimit();
-  form_.Normalize(*text);
-  if (text->HasGivenUp()) return false;
+  form.Normalize(*text);
+  if (text->HasGivenUp()) return nullptr;
   text->SetGivesUpBeyondLimit(false);
+  return text;
+}
+
+bool ClsQvStringArray::Add(std::unique_ptr<StringBuffer> text, int32_t index, bool dropIfHeld) {
+  // A string whose normal form cannot be held is left out.
+  text = InNormalForm(std::move(text), form_);
+  if (text == nullptr) return false;
   const std::string_view key = StringCounts::Key(*text);
   if (dropIfHeld && Holds(key)) return true;
   const bool added =
@@ -224,9 +230,20 @@ void ClsQvStringArray::RemoveWhere(const std::function<bool(const StringBuffer&)
   while (strings_.Count() > kept) strings_.Pop();
 }
 
-void ClsQvStringArray::NormalizeAll() {
+bool ClsQvStringArray::NormalizeAll(const StringForm& form) {
+  if (form.trim == form_.trim && form.crlf == form_.crlf) return true;
+  Strings normal;
+  for (int32_t i = 0; i < strings_.Count(); ++i) {
+    if (!Keep(normal, InNormalForm(HeldCopy(i), form))) return false;
+  }
+  // Every new form is had: from here on nothing can fail.
   DropIndex();
-  for (int32_t i = 0; i < strings_.Count(); ++i) form_.Normalize(*At(i));
+  for (int32_t i = 0; i < strings_.Count(); ++i) {
+    delete At(i);
+    strings_.SetAt(i, normal[static_cast<size_t>(i)].release());
+  }
+  form_ = form;
+  return true;
 }
 
 bool ClsQvStringArray::Holds(std::string_view key) const {
@@ -355,18 +372,18 @@ bool ClsQvStringArray::SetUnique(int32_t value) {
 
 int32_t ClsQvStringArray::Trim() const { return form_.trim ? 1 : 0; }
 
-void ClsQvStringArray::SetTrim(int32_t value) {
-  if (form_.trim == (value != 0)) return;
-  form_.trim = value != 0;
-  NormalizeAll();
+bool ClsQvStringArray::SetTrim(int32_t value) {
+  StringForm form = form_;
+  form.trim = value != 0;
+  return NormalizeAll(form);
 }
 
 int32_t ClsQvStringArray::Crlf() const { return form_.crlf ? 1 : 0; }
 
-void ClsQvStringArray::SetCrlf(int32_t value) {
-  if (form_.crlf == (value != 0)) return;
-  form_.crlf = value != 0;
-  NormalizeAll();
+bool ClsQvStringArray::SetCrlf(int32_t value) {
+  StringForm form = form_;
+  form.crlf = value != 0;
+  return NormalizeAll(form);
 }
 
 BSTR ClsQvStringArray::Serialize() const {

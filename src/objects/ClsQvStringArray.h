@@ -101,13 +101,15 @@ class ClsQvStringArray : public StringArrayPeer {
   // The flags read back as 1 or 0; any non-zero value sets one. Switching
   // Unique on drops every string equal to an earlier one (false, with the
   // flag and the list as they were, when there is no memory to find them);
-  // a changed Trim or Crlf normalizes every held string again.
+  // a changed Trim or Crlf normalizes every held string again, all of them
+  // or (false, the flag and every string as they were, when one of the new
+  // forms cannot be held) none.
   int32_t Unique() const;
   bool SetUnique(int32_t value);
   int32_t Trim() const;
-  void SetTrim(int32_t value);
+  bool SetTrim(int32_t value);
   int32_t Crlf() const;
-  void SetCrlf(int32_t value);
+  bool SetCrlf(int32_t value);
 
   // The serialized form: the strings in order, separated by commas, each
   // as its Base64 (lines of 72 characters joined by CR LF, nothing behind
@@ -154,9 +156,15 @@ class ClsQvStringArray : public StringArrayPeer {
   // Frees the strings from index `count` on: undoes the adds at the end
   // of a member that fails part way.
   void DropFrom(int32_t count);
-  // Normalizes every held string (the index is then built afresh when
-  // next asked).
-  void NormalizeAll();
+  // The string in normal form for `form`; null for a null string and for
+  // one whose normal form (CR LF for LF: longer) cannot be held.
+  static std::unique_ptr<StringBuffer> InNormalForm(std::unique_ptr<StringBuffer> text, const StringForm& form);
+  // Takes up `form` and normalizes every held string with it (nothing to do
+  // when it is the present one): the new forms
+  // are all made aside first, so that false (one cannot be held) leaves the
+  // settings and the strings as they were. The index is then built afresh
+  // when next asked.
+  bool NormalizeAll(const StringForm& form);
   // Whether a string equal to `key` is held: through the index when it can
   // be had, by comparing with every string otherwise.
   bool Holds(std::string_view key) const;

@@ -182,6 +182,39 @@ TEST_F(ClsQvStringArraySizeTest, AStringWithoutASlotFailsTheMemberThatAddsIt) {
   }
 }
 
+TEST_F(ClsQvStringArraySizeTest, AFlagWhoseNewFormsCannotAllBeHeldChangesNoString) {
+  // A changed Trim or Crlf makes every new form first: when one cannot be
+  // held the flag and every string stay, the ones before it included.
+  const struct Case {
+    const char* name;
+    Strings held;  // appended with crlf off
+    std::function<bool(ClsQvStringArray&)> set;
+    std::function<int32_t(const ClsQvStringArray&)> flag;
+  } cases[] = {
+      {"Crlf on: a string's CR LF form is beyond the memory",
+       {"a\nb", std::string(3000, '\n')},
+       [](ClsQvStringArray& a) { return a.SetCrlf(1); },
+       [](const ClsQvStringArray& a) { return a.Crlf(); }},
+      {"Trim on: a string beyond the memory cannot be copied",
+       {" a ", kTooLong},
+       [](ClsQvStringArray& a) { return a.SetTrim(1); },
+       [](const ClsQvStringArray& a) { return a.Trim(); }},
+  };
+  for (const Case& c : cases) {
+    ClsQvStringArray array;
+    array.SetCrlf(0);
+    AppendAll(array, c.held);
+    const int32_t before = c.flag(array);
+    hooks_.LimitBlocks(kLimit);
+    EXPECT_FALSE(c.set(array)) << c.name;
+    hooks_.UnlimitBlocks();
+    EXPECT_EQ(c.flag(array), before) << c.name;
+    EXPECT_EQ(StringsOf(array), c.held) << c.name;
+    EXPECT_TRUE(c.set(array)) << c.name << " once the memory is there";
+    EXPECT_NE(StringsOf(array), c.held) << c.name;
+  }
+}
+
 TEST_F(ClsQvStringArraySizeTest, UniqueOnWithoutMemoryToFindTheRepeatsChangesNothing) {
   // 160 distinct strings need a table larger than the memory at hand.
   Strings held;
