@@ -82,7 +82,13 @@ void AppendDateAttribute(StringBuffer& out, const qv::os::LocalTime& time) {
 
 }  // namespace
 
+ActivityLog::ActivityLog() { entries_.SetGivesUp(); }
+
 ActivityLog::~ActivityLog() { RemoveAllEntries(); }
+
+void ActivityLog::Keep(LogEntry* entry) {
+  if (entry != nullptr && entries_.Append(entry) == 0) delete entry;
+}
 
 int32_t ActivityLog::Count() const { return entries_.Count(); }
 
@@ -94,27 +100,28 @@ LogEntry* ActivityLog::At(int32_t index) const {
 
 void ActivityLog::RecordMessage(char level, const char* text) {
   if (!text) return;
-  StringBuffer line;
   bool continuation = false;
   for (const char* p = text;;) {
     p += std::strspn(p, kLineBreaks);
     const size_t run = std::strcspn(p, kLineBreaks);
     if (run == 0) return;
-    line.Clear();
+    // A line too large to copy is recorded by the fixed text.
+    StringBuffer line;
+    line.SetGivesUpBeyondLimit();
     if (continuation) line.Append(kContinuationPrefix);
     line.AppendBytes(p, static_cast<int32_t>(run));
-    entries_.Append(LogEntry::Message(level, line.GetText(), continuation));
+    Keep(LogEntry::Message(level, line.HasGivenUp() ? LogEntry::kTooLargeText : line.GetText(), continuation));
     continuation = true;
     p += run;
   }
 }
 
 void ActivityLog::RecordData(const char* keyword, const char* value) {
-  entries_.Append(LogEntry::Data(keyword, value));
+  Keep(LogEntry::Data(keyword, value));
 }
 
 void ActivityLog::RecordContextStart(const char* name, bool capture) {
-  entries_.Append(LogEntry::ContextStart(name, capture));
+  Keep(LogEntry::ContextStart(name, capture));
 }
 
 void ActivityLog::RecordContextEnd() {
@@ -125,7 +132,7 @@ void ActivityLog::RecordContextEnd() {
     delete entries_.Pop();
     return;
   }
-  entries_.Append(LogEntry::ContextEnd());
+  Keep(LogEntry::ContextEnd());
 }
 
 void ActivityLog::RemoveAllEntries() { entries_.DeleteAll(); }

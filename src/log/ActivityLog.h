@@ -35,7 +35,7 @@ class ActivityLog {
   // The keyword of data that the XML rendering writes out as raw XML.
   static constexpr char kRawXmlKeyword[] = "__xml__";
 
-  ActivityLog() = default;
+  ActivityLog();
   ActivityLog(const ActivityLog&) = delete;
   ActivityLog& operator=(const ActivityLog&) = delete;
   ~ActivityLog();
@@ -70,6 +70,9 @@ class ActivityLog {
 
  private:
   LogEntry* At(int32_t index) const;
+  // Adds the record; one that could not be made or given a slot (memory
+  // runs out) is dropped, so that recording never fails its caller.
+  void Keep(LogEntry* entry);
   // Appends the line template expanded for `text`.
   void ExpandTemplate(StringBuffer& out, const char* text) const;
   // Appends the message beginning at `first` (its continuation lines run to

@@ -1,6 +1,7 @@
 #include "log/LogEntry.h"
 
 #include <cstring>
+#include <new>
 
 #include "core/Check.h"
 #include "core/Memory.h"
@@ -10,10 +11,13 @@ namespace {
 constexpr uint8_t kTag = 220;
 
 // A copy of exactly the text and its terminator; null stays null (absent).
+// Texts come from clients (names, values), so the copy may not be had:
+// the record then keeps LogEntry::kTooLargeText instead.
 char* CopyText(const char* text) {
   if (!text) return nullptr;
   const uint64_t size = static_cast<uint64_t>(std::strlen(text)) + 1;
-  char* copy = static_cast<char*>(QvAlloc(size));
+  auto* copy = static_cast<char*>(QvTryAlloc(size));
+  if (copy == nullptr) return CopyText(LogEntry::kTooLargeText);
   std::memcpy(copy, text, static_cast<size_t>(size));
   return copy;
 }
@@ -34,19 +38,19 @@ LogEntry::LogEntry(char kind, char level, const char* text, const char* keyword,
       capture_(capture) {}
 
 LogEntry* LogEntry::Message(char level, const char* text, bool continuation) {
-  return new LogEntry(kMessage, level, PresentText(text), nullptr, continuation, false);
+  return new (std::nothrow) LogEntry(kMessage, level, PresentText(text), nullptr, continuation, false);
 }
 
 LogEntry* LogEntry::ContextStart(const char* name, bool capture) {
-  return new LogEntry(kContextStart, kNoLevel, PresentText(name), nullptr, false, capture);
+  return new (std::nothrow) LogEntry(kContextStart, kNoLevel, PresentText(name), nullptr, false, capture);
 }
 
 LogEntry* LogEntry::ContextEnd() {
-  return new LogEntry(kContextEnd, kNoLevel, nullptr, nullptr, false, false);
+  return new (std::nothrow) LogEntry(kContextEnd, kNoLevel, nullptr, nullptr, false, false);
 }
 
 LogEntry* LogEntry::Data(const char* keyword, const char* value) {
-  return new LogEntry(kData, kNoLevel, PresentText(value), PresentText(keyword), false, false);
+  return new (std::nothrow) LogEntry(kData, kNoLevel, PresentText(value), PresentText(keyword), false, false);
 }
 
 LogEntry::~LogEntry() {

@@ -3,7 +3,9 @@
 // A record is a message line ('M'), the start of a named context ('C'),
 // the end of the innermost open context ('E'), or a keyword/value pair
 // ('D'). Each carries the local date and time of its creation. Its texts
-// are private copies, made on creation and freed with the record.
+// are private copies, made on creation and freed with the record; a text
+// too large to copy (memory runs out) is kept as kTooLargeText instead, so
+// that recording never stops the process.
 //
 // Records carry the validity tag 220 from construction until destruction;
 // every reading operation checks it, so a record that was destroyed or
@@ -27,13 +29,16 @@ class LogEntry : public QuorvelObject {
   static constexpr char kInfo = 'I';
   static constexpr char kDebug = 'D';
   static constexpr char kNoLevel = '0';
+  // What a record keeps in place of a text it could not copy.
+  static constexpr char kTooLargeText[] = "(too large to record)";
 
   // A record of the given fields; a null text or keyword is absent. The
   // continuation flag belongs to 'M' records, the capture flag to 'C'.
   LogEntry(char kind, char level, const char* text, const char* keyword, bool continuation,
            bool capture);
 
-  // New records, owned by the caller. A null text counts as empty.
+  // New records, owned by the caller; null when even the record cannot be
+  // had. A null text counts as empty.
   static LogEntry* Message(char level, const char* text, bool continuation);
   static LogEntry* ContextStart(const char* name, bool capture);
   static LogEntry* ContextEnd();

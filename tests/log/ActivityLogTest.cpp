@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "log/ActivityLog.h"
+#include "support/HooksScope.h"
 
 namespace {
 
@@ -242,6 +243,43 @@ TEST(ActivityLogRenderXml, DatesEachMessageWithItsCreationTime) {
   EXPECT_EQ(std::string(out.GetText()),
             Wrapped("<A>\n    <debug date=\"" + std::string(date) +
                     "\"><![CDATA[first\n  second]]></debug>\n    <k>v</k>\n</A>\n"));
+}
+
+// Names and values come from clients: one too large to copy is recorded
+// by a fixed text, and a record that finds no slot is dropped; recording
+// never stops the process.
+TEST(ActivityLogSizes, ATextTooLargeToCopyIsRecordedByAFixedText) {
+  qvtest::HooksScope hooks;
+  const std::string large(5000, 'x');
+  ActivityLog log;
+  hooks.LimitBlocks(4096);
+  log.RecordMessage('E', ("short\n" + large + "\nafter").c_str());
+  log.RecordContextStart(large.c_str(), false);
+  log.RecordData("name", large.c_str());
+  log.RecordData(large.c_str(), "value");
+  hooks.UnlimitBlocks();
+  const std::string tooLarge = LogEntry::kTooLargeText;
+  EXPECT_EQ(MessageLines(log), (std::vector<std::string>{"E:short", "+E:" + tooLarge, "+E:  after"}));
+  ASSERT_EQ(Kinds(log), "MMMCDD");
+  EXPECT_EQ(log.EntryAt(3)->Text(), tooLarge);
+  EXPECT_EQ(log.EntryAt(4)->Text(), tooLarge);
+  EXPECT_EQ(log.EntryAt(5)->Keyword(), tooLarge);
+  EXPECT_STREQ(log.EntryAt(5)->Text(), "value");
+}
+
+TEST(ActivityLogSizes, ARecordWithoutASlotIsDropped) {
+  qvtest::HooksScope hooks;
+  ActivityLog log;
+  // 80 records fill their block (capacities 5, 10, 20, 40, 80), and the
+  // memory at hand holds no larger one (but every small text).
+  for (int i = 0; i < 80; ++i) log.RecordData("k", "v");
+  hooks.LimitBlocks(80 * sizeof(void*));
+  log.RecordMessage('E', "dropped");
+  log.RecordContextStart("dropped", false);
+  hooks.UnlimitBlocks();
+  EXPECT_EQ(Kinds(log), std::string(80, 'D'));
+  log.RecordMessage('E', "kept");
+  EXPECT_EQ(Kinds(log), std::string(80, 'D') + "M");
 }
 
 }  // namespace
