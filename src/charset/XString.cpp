@@ -1,6 +1,7 @@
 #include "charset/XString.h"
 
 #include <cstring>
+#include <initializer_list>
 
 #include "charset/CodePages.h"
 #include "charset/EncodingConvert.h"
@@ -19,16 +20,27 @@ bool Convert(uint32_t from, uint32_t to, const StringBuffer& form, DataBuffer& o
   return EncodingConvert().ConvertText(from, to, BytesOf(form), form.Length(), out);
 }
 
+// A buffer for a converted form, giving up when the form cannot be held.
+struct Converted : DataBuffer {
+  Converted() { SetGivesUpBeyondLimit(); }
+};
+
 }  // namespace
 
 XString::XString() { Clear(); }
 
 void XString::EmptyForms(bool valid) {
-  ansi_.Clear();
-  utf8_.Clear();
-  ansi_.Shrink();
-  utf8_.Shrink();
+  // Switching giving up off and on again forgets that a form gave up.
+  for (StringBuffer* form : {&ansi_, &utf8_}) {
+    form->Clear();
+    form->Shrink();
+    form->SetGivesUpBeyondLimit(false);
+    form->SetGivesUpBeyondLimit();
+  }
   utf16_.Clear();
+  utf16_.SetGivesUpBeyondLimit(false);
+  utf16_.SetGivesUpBeyondLimit();
+  whole_ = true;
   utf16Valid_ = ansiValid_ = utf8Valid_ = valid;
 }
 
@@ -42,6 +54,7 @@ void XString::SetEightBit(StringBuffer& form, bool& valid, const char* text) {
   EmptyForms(false);
   form.SetText(text);
   form.Shrink();
+  NoteHeld(!form.HasGivenUp());
   valid = true;
 }
 
@@ -55,6 +68,7 @@ void XString::SetAnsi(const char* text, uint32_t length) {
   EmptyForms(false);
   ansi_.AppendBytes(text, static_cast<int32_t>(length));
   ansi_.Shrink();
+  NoteHeld(!ansi_.HasGivenUp());
   ansiValid_ = true;
   ansiStatus_ = kRepresentable;
 }
@@ -75,6 +89,7 @@ void XString::SetWide(const OLECHAR* text) {
   }
   EmptyForms(false);
   utf16_.AppendWideText(text);
+  NoteHeld(!utf16_.HasGivenUp());
   utf16Valid_ = true;
   ansiStatus_ = kUnknown;
 }
@@ -86,7 +101,16 @@ void XString::SetBstr(BSTR text) {
   EmptyForms(false);
   utf16_.Append(text, units * uint32_t{sizeof(OLECHAR)});
   utf16_.Append(kWideTerminator, sizeof kWideTerminator);
+  NoteHeld(!utf16_.HasGivenUp());
   utf16Valid_ = true;
+}
+
+bool XString::SetName(BSTR text) {
+  SetBstr(text);
+  IsAnsiRepresentable();
+  GetAnsi();
+  GetUtf8();
+  return whole_;
 }
 
 bool XString::ConvertWide(uint32_t toCodePage, DataBuffer& out) const {
@@ -99,12 +123,13 @@ void XString::Fill(StringBuffer& form, const DataBuffer& bytes) {
   form.Clear();
   form.AppendBytes(bytes.Data(), static_cast<int32_t>(bytes.Size()));
   form.Shrink();
+  NoteHeld(!bytes.HasGivenUp() && !form.HasGivenUp());
 }
 
 // A form is produced only when it is not valid, and then (by the invariant)
 // one of the other two is: the first source tried, else the second.
 void XString::ProduceWide() {
-  DataBuffer converted;
+  Converted converted;
   if (utf8Valid_) {
     Convert(kUtf8, kUtf16, utf8_, converted);
   } else {
@@ -113,11 +138,12 @@ void XString::ProduceWide() {
   utf16_.Clear();
   utf16_.Append(converted.Data(), converted.Size());
   utf16_.Append(kWideTerminator, sizeof kWideTerminator);
+  NoteHeld(!converted.HasGivenUp() && !utf16_.HasGivenUp());
   utf16Valid_ = true;
 }
 
 void XString::ProduceAnsi() {
-  DataBuffer converted;
+  Converted converted;
   if (utf8Valid_) {
     Convert(kUtf8, EncodingConvert::AnsiCodePage(), utf8_, converted);
   } else {
@@ -128,7 +154,7 @@ void XString::ProduceAnsi() {
 }
 
 void XString::ProduceUtf8() {
-  DataBuffer converted;
+  Converted converted;
   // NOTE: an ANSI form that IsAnsiRepresentable found lossy stays valid but
   // is no longer the text; the exact form it was made from is still valid
   // (only UTF-16 can be missing UTF-8 here), so UTF-8 comes from UTF-16.
@@ -163,6 +189,7 @@ uint32_t XString::WideUnitCount() {
 
 BSTR XString::ToBstr() {
   const uint32_t count = WideUnitCount();
+  if (!whole_) return nullptr;
   return SysAllocStringLen(count ? reinterpret_cast<const OLECHAR*>(utf16_.Data()) : nullptr, count);
 }
 
@@ -175,7 +202,7 @@ int32_t XString::GetLength() {
 
 bool XString::IsAnsiRepresentable() {
   if (ansiStatus_ != kUnknown) return ansiStatus_ == kRepresentable;
-  DataBuffer converted;
+  Converted converted;
   bool lossless;
   if (utf16Valid_) {
     lossless = ConvertWide(EncodingConvert::AnsiCodePage(), converted);

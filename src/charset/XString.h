@@ -18,6 +18,12 @@
 // produced. Every form is the text itself, never a file: a leading U+FEFF
 // or U+FFFE is a character of it, not a byte-order mark.
 //
+// Forms are made in blocks that may not be had (a client's text beyond the
+// library's 32-bit lengths, or memory running out): such a form is then not
+// the whole text, and IsWhole says so until the text is set anew. A name a
+// client passes is taken with SetName, which makes every form at once, so
+// that nothing is made (or lost) later, when the name is used.
+//
 // NOTE: IsAnsiRepresentable leaves the lossy ANSI form valid (GetAnsi
 // returns it), but it is not the text: GetLength and the UTF-8 form are
 // then taken from the exact forms.
@@ -42,15 +48,20 @@ class XString : public QuorvelObject {
   void SetUtf8(const char* text);
   void SetWide(const OLECHAR* text);
   // All of the BSTR's code units, embedded 0 units included.
-  void SetBstr(BSTR text);
+  void SetBstr(BSTR text);  // SetBstr, then every form made; false when one of them cannot be held
+  // (the caller fails: the name is never used cut short or empty).
+  bool SetName(BSTR text);
+  // Whether every form made since the text was set holds all of it.
+  bool IsWhole() const { return whole_; }
 
   // NUL-terminated forms, produced first when not valid. A pointer stays
   // valid until the next operation that changes or produces a form.
   const OLECHAR* GetWide();
   const char* GetAnsi();
   const char* GetUtf8();
-  // A new BSTR of the UTF-16 form without its terminator (zero-length,
-  // never null, for an empty text); the caller owns it.
+  // A new BSTR of the UTF-16 form without its terminator (zero-length for
+  // an empty text); the caller owns it. Null when the text is not whole
+  // (IsWhole), or the BSTR cannot be had: never a text cut short.
   BSTR ToBstr();
   // The ANSI form's length in bytes when that form is valid and holds the
   // text (not the lossy form IsAnsiRepresentable leaves), else the number
@@ -71,11 +82,15 @@ class XString : public QuorvelObject {
   // Converts the UTF-16 text without its terminator (nothing when it has no
   // units); returns the engine's result.
   bool ConvertWide(uint32_t toCodePage, DataBuffer& out) const;
-  static void Fill(StringBuffer& form, const DataBuffer& bytes);
+  void Fill(StringBuffer& form, const DataBuffer& bytes);
   // The UTF-16 form's units without the terminator, after producing it.
   uint32_t WideUnitCount();
 
+  // Notes whether a form just made (or its conversion) was held whole.
+  void NoteHeld(bool held) { whole_ = whole_ && held; }
+
   int32_t ansiStatus_;
+  bool whole_;
   bool utf16Valid_;
   bool ansiValid_;
   bool utf8Valid_;

@@ -17,19 +17,13 @@ HRESULT CQuorvelCSP::get_ProviderName(BSTR* pVal) noexcept {
   return ReturnText(pVal, [this] { return impl_.ProviderName(); });
 }
 
-HRESULT CQuorvelCSP::put_ProviderName(BSTR newVal) noexcept {
-  impl_.SetProviderName(newVal);
-  return S_OK;
-}
+HRESULT CQuorvelCSP::put_ProviderName(BSTR newVal) noexcept { return Done(impl_.SetProviderName(newVal)); }
 
 HRESULT CQuorvelCSP::get_KeyContainerName(BSTR* pVal) noexcept {
   return ReturnText(pVal, [this] { return impl_.KeyContainerName(); });
 }
 
-HRESULT CQuorvelCSP::put_KeyContainerName(BSTR newVal) noexcept {
-  impl_.SetKeyContainerName(newVal);
-  return S_OK;
-}
+HRESULT CQuorvelCSP::put_KeyContainerName(BSTR newVal) noexcept { return Done(impl_.SetKeyContainerName(newVal)); }
 
 HRESULT CQuorvelCSP::GetEncryptionAlgorithm(long index, BSTR* name) noexcept {
   return ReturnText(name, [&] { return impl_.GetEncryptionAlgorithm(index); });

@@ -145,9 +145,10 @@ bool DataBuffer::MoveTo(uint32_t capacity) {
   return true;
 }
 
-void DataBuffer::SetGivesUpBeyondLimit() {
+void DataBuffer::SetGivesUpBeyondLimit(bool givesUp) {
   CheckTag();
-  givesUp_ = true;
+  givesUp_ = givesUp;
+  if (!givesUp) hasGivenUp_ = false;
 }
 
 bool DataBuffer::GivesUpBeyondLimit() const {

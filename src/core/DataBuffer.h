@@ -53,8 +53,9 @@ class DataBuffer {
   // end unchanged. GiveUp makes it give up at once, for a producer that
   // learns its output will not fit. The conversion engine works in such
   // buffers, so that a conversion too large for the 32-bit lengths fails
-  // instead of stopping the process.
-  void SetGivesUpBeyondLimit();
+  // instead of stopping the process. SetGivesUpBeyondLimit(false) restores
+  // the default and forgets that the buffer gave up.
+  void SetGivesUpBeyondLimit(bool givesUp = true);
   bool GivesUpBeyondLimit() const;
   void GiveUp();
   bool HasGivenUp() const;

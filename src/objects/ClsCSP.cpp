@@ -52,12 +52,17 @@ void RunPass(const Pass& pass, ExtPtrArray& records, CryptoAlg*& hash, CryptoAlg
 }
 
 // UTF-16 in, UTF-8 out (null and empty alike give ""), trimmed of spaces,
-// tabs, CR and LF at both ends when asked.
-void Utf8Into(BSTR text, StringBuffer& out, bool trim = false) {
+// tabs, CR and LF at both ends when asked. False when the name cannot be
+// held in either form: the caller fails rather than use it cut short.
+bool Utf8Into(BSTR text, StringBuffer& out, bool trim = false) {
   XString converted;
-  converted.SetBstr(text);
+  if (!converted.SetName(text)) return false;
+  out.SetGivesUpBeyondLimit();
   out.SetText(converted.GetUtf8());
+  if (out.HasGivenUp()) return false;
+  out.SetGivesUpBeyondLimit(false);
   if (trim) out.Trim();
+  return true;
 }
 
 BSTR FromUtf8(const char* text) {
@@ -126,10 +131,11 @@ void ClsCSP::Refresh() {
 
 BSTR ClsCSP::ProviderName() const { return StringBufferUtf16::ToUtf16(providerName_); }
 
-void ClsCSP::SetProviderName(BSTR name) {
+bool ClsCSP::SetProviderName(BSTR name) {
   StringBuffer utf8;
-  Utf8Into(name, utf8);
+  if (!Utf8Into(name, utf8)) return false;
   SetProviderName(utf8.GetText());
+  return true;
 }
 
 void ClsCSP::SetProviderName(const char* name) {
@@ -153,15 +159,16 @@ void ClsCSP::SetProviderName(const char* name) {
 
 BSTR ClsCSP::KeyContainerName() const { return FromUtf8(keyContainerName_.GetText()); }
 
-void ClsCSP::SetKeyContainerName(BSTR name) {
+bool ClsCSP::SetKeyContainerName(BSTR name) {
   StringBuffer container;
-  Utf8Into(name, container);
-  if (container.Length() == 0 || provider_ == nullptr) return;
+  if (!Utf8Into(name, container)) return false;
+  if (container.Length() == 0 || provider_ == nullptr) return true;
   CryptoSP* opened = CryptoSP::OpenContainer(providerName_.GetText(), container.GetText(), &Log());
-  if (opened == nullptr) return;
+  if (opened == nullptr) return true;
   delete provider_;
   provider_ = opened;
   keyContainerName_.SetBuffer(container);
+  return true;
 }
 
 CryptoAlg* ClsCSP::NthAlgorithm(Group group, int32_t index) const {
@@ -234,7 +241,8 @@ int32_t ClsCSP::HasHashAlgorithm(BSTR name, int32_t numBits) const {
 bool ClsCSP::HasAlgorithm(Group group, BSTR name, int32_t numBits) const {
   if (provider_ == nullptr) return false;
   StringBuffer trimmed;
-  Utf8Into(name, trimmed, true);
+  // A name that cannot be held names no algorithm.
+  if (!Utf8Into(name, trimmed, true)) return false;
   const uint32_t bits = static_cast<uint32_t>(numBits);
   return group == &CryptoAlg::IsEncrypt ? provider_->HasEncryptAlgorithm(trimmed.GetText(), bits)
                                         : provider_->HasHashAlgorithm(trimmed.GetText(), bits);
@@ -251,7 +259,7 @@ int32_t ClsCSP::SetHashAlgorithm(BSTR name) {
 int32_t ClsCSP::SelectAlgorithm(Group group, BSTR name, CryptoAlg*& selection) {
   if (provider_ == nullptr) return 0;
   StringBuffer trimmed;
-  Utf8Into(name, trimmed, true);
+  if (!Utf8Into(name, trimmed, true)) return 0;
   ExtPtrArray records;
   provider_->ListAlgorithms(records);
   int32_t bits = 0;

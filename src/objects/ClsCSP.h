@@ -21,7 +21,10 @@
 // still empty, trying the hash rule first on each record; a record taken by
 // one rule is not seen by the other. Names compare ignoring the case of A
 // to Z. Failed provider operations are recorded in the object's log (only
-// SetProviderMicrosoftEnhanced clears it); no member reports failure.
+// SetProviderMicrosoftEnhanced clears it); no member reports failure but
+// for a name that cannot be held (beyond the library's lengths or the
+// memory at hand): the name setters then answer false and change nothing,
+// and the algorithm lookups find nothing.
 //
 // Text arrives as UTF-16 and is handed to the providers as UTF-8; results go
 // back read as UTF-8, but ProviderName and Serialize as ANSI text. Provider
@@ -56,11 +59,11 @@ class ClsCSP : public ClsBase {
   int32_t ProviderType() const;
 
   BSTR ProviderName() const;
-  void SetProviderName(BSTR name);
+  bool SetProviderName(BSTR name);
   BSTR KeyContainerName() const;
   // Opens the named container on the current provider; an empty name, no
   // provider or a container that cannot be opened changes nothing.
-  void SetKeyContainerName(BSTR name);
+  bool SetKeyContainerName(BSTR name);
 
   // The name or bit length of the index-th algorithm of the group, "" or 0
   // past the end (or for a negative index).

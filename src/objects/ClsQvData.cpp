@@ -151,7 +151,7 @@ bool ClsQvData::SetFilename(BSTR text) {
   const std::unique_ptr<StringBuffer> ansi = Ansi(text);
   if (ansi == nullptr) return NoMemory(BytesOf(text));
   fileName_.SetAnsi(ansi->GetText(), ansi->Length());
-  return true;
+  return fileName_.IsWhole() || NoMemory(BytesOf(text));
 }
 
 BSTR ClsQvData::Version() { return Utf16(kVersion); }
@@ -229,6 +229,10 @@ BSTR ClsQvData::GetSubString(int32_t index, int32_t numChars) const {
   return LinesOut(content_.Data() + start, count);
 }
 
+bool ClsQvData::TakeName(XString& name, BSTR text) const {
+  return name.SetName(text) || NoMemory(BytesOf(text));
+}
+
 void ClsQvData::RememberFileName(XString& name) {
   // Every unit of the name, so that it reads back as it was given (its
   // UTF-8 form would end at a U+0000).
@@ -239,7 +243,7 @@ void ClsQvData::RememberFileName(XString& name) {
 
 int32_t ClsQvData::LoadFile(BSTR filename) {
   XString name;
-  name.SetBstr(filename);
+  if (!TakeName(name, filename)) return 0;
   RememberFileName(name);
   Utf8Log log(log_);
   return FileLoader::LoadFile(content_, name, &log) ? 1 : 0;
@@ -247,7 +251,7 @@ int32_t ClsQvData::LoadFile(BSTR filename) {
 
 int32_t ClsQvData::SaveToFile(BSTR filename) {
   XString name;
-  name.SetBstr(filename);
+  if (!TakeName(name, filename)) return 0;
   RememberFileName(name);
   Utf8Log log(log_);
   return FileAccess::WriteWholeFile(name, content_.Data(), content_.Size(), &log) ? 1 : 0;
@@ -255,7 +259,7 @@ int32_t ClsQvData::SaveToFile(BSTR filename) {
 
 BSTR ClsQvData::SaveToTempFile(BSTR templateFilename) {
   XString nameTemplate;
-  nameTemplate.SetBstr(templateFilename);
+  if (!TakeName(nameTemplate, templateFilename)) return nullptr;
   XString name;
   Utf8Log log(log_);
   const bool written = TempFile::WriteTempFile(nameTemplate, content_.Data(), content_.Size(), &log, name);

@@ -124,6 +124,9 @@ class ClsQvData {
   bool NoMemory(uint64_t bytes) const;
   // The text made, or null with the record of NoMemory(bytes).
   BSTR Made(BSTR text, uint64_t bytes) const;
+  // The file name a client passes, every form made; false, with the record
+  // of NoMemory, when one cannot be held.
+  bool TakeName(XString& name, BSTR text) const;
   void RememberFileName(XString& name);
   BSTR Render(Rendering rendering);
 

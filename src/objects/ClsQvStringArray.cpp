@@ -445,7 +445,7 @@ bool ClsQvStringArray::AppendSerialized(BSTR encoded) {
 
 bool ClsQvStringArray::LoadFromFile(BSTR filename) {
   XString name;
-  name.SetBstr(filename);
+  if (!name.SetName(filename)) return false;
   bool unicode = false;
   const std::unique_ptr<StringBuffer> text(FileLoader::ReadTextFile(name, nullptr, &unicode));
   if (text == nullptr) return false;
@@ -487,8 +487,7 @@ bool ClsQvStringArray::SaveToFile(BSTR filename) const {
   }
   if (content.HasGivenUp()) return false;
   XString name;
-  name.SetBstr(filename);
-  return FileAccess::WriteWholeFile(name, content.Data(), content.Size(), nullptr);
+  return name.SetName(filename) && FileAccess::WriteWholeFile(name, content.Data(), content.Size(), nullptr);
 }
 
 void ClsQvStringArray::Sort(int32_t ascending) { strings_.Sort(ascending != 0 ? Ascending : Descending); }

@@ -168,4 +168,34 @@ TEST(XStringTest, SettingReplacesEveryForm) {
   EXPECT_STREQ(text.GetUtf8(), "o");
 }
 
+// A name a client passes has every form made at once: one that cannot be
+// held (the memory at hand is 4 KiB here) is refused, and the next text
+// set starts whole again.
+TEST(XStringTest, ANameWhoseFormsCannotBeHeldIsRefused) {
+  HooksScope hooks(AnsiCodePage{1252});
+  const struct Case {
+    const char* why;
+    std::u16string text;
+    bool whole;
+  } cases[] = {
+      {"a short name", u"report.txt", true},
+      {"UTF-16 form beyond the memory", std::u16string(3000, u'x'), false},
+      {"UTF-8 form beyond it (1400 CJK characters: 2800 bytes of UTF-16, 4200 of UTF-8)",
+       std::u16string(1400, u'\u4E00'), false},
+  };
+  for (const Case& c : cases) {
+    const TestBstr name(c.text);
+    const TestBstr small(u"small");
+    XString text;
+    hooks.LimitBlocks(4096);
+    EXPECT_EQ(text.SetName(name.Get()), c.whole) << c.why;
+    EXPECT_EQ(text.IsWhole(), c.whole) << c.why;
+    const TestBstr made = TestBstr::Adopt(text.ToBstr());
+    EXPECT_EQ(made.Get() != nullptr, c.whole) << c.why << ": no text cut short";
+    EXPECT_TRUE(text.SetName(small.Get())) << c.why;
+    hooks.UnlimitBlocks();
+    EXPECT_STREQ(text.GetUtf8(), "small") << c.why;
+  }
+}
+
 }  // namespace

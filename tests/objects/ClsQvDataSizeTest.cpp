@@ -24,6 +24,13 @@ constexpr uint64_t kLimit = 4096;
 // A content that fits; its UTF-16, Base64 and escaped forms do not.
 const std::string kHoldable(3000, '&');
 const std::string kTooLong(5000, 'y');
+// 1400 CJK characters: 2800 bytes of UTF-16 fit, their 4200 bytes of
+// UTF-8 do not.
+const std::string kWideName = [] {
+  std::string name;
+  for (int i = 0; i < 1400; ++i) name += "\xE4\xB8\x80";
+  return name;
+}();
 
 bool Made(BSTR text) {
   const bool made = text != nullptr;
@@ -109,6 +116,13 @@ TEST_F(ClsQvDataSizeTest, AMemberThatCannotHoldItsResultFailsWithALogRecordAndCh
       {"GetHtmlEscapedQP", kHoldable, [](ClsQvData& d) { return Made(d.GetHtmlEscapedQP()); }},
       {"LoadFile of a file beyond it", "abc",
        [longFile](ClsQvData& d) { return d.LoadFile(Bstr(longFile).Get()) == 1; }, true},
+      // A name that cannot be held is refused before it is used (once its
+      // forms were cut short or empty, or the process stopped).
+      {"LoadFile of a name beyond it", "abc", [](ClsQvData& d) { return d.LoadFile(Bstr(kTooLong).Get()) == 1; }},
+      {"SaveToFile of a name whose UTF-8 form is beyond it", "abc",
+       [](ClsQvData& d) { return d.SaveToFile(Bstr(kWideName).Get()) == 1; }},
+      {"SaveToTempFile of a template beyond it", "abc",
+       [](ClsQvData& d) { return Made(d.SaveToTempFile(Bstr(kTooLong).Get())); }},
   };
   for (const Case& c : cases) {
     ClsQvData data;

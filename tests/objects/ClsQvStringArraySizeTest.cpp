@@ -126,6 +126,15 @@ TEST_F(ClsQvStringArraySizeTest, AMemberThatCannotHoldItsTextFailsAndChangesNoth
       {"SaveToFile of a text form beyond it", {"a", kTooLong}, [savedFile](ClsQvStringArray& a) {
          return a.SaveToFile(Bstr(savedFile).Get());
        }},
+      // A file name that cannot be held is refused, never used cut short.
+      {"LoadFromFile of a name beyond it", {"a"}, [](ClsQvStringArray& a) {
+         return a.LoadFromFile(Bstr(kTooLong).Get());
+       }},
+      {"SaveToFile of a name whose UTF-8 form is beyond it", {"a"}, [](ClsQvStringArray& a) {
+         std::string name;
+         for (int i = 0; i < 1400; ++i) name += "\xE4\xB8\x80";
+         return a.SaveToFile(Bstr(name).Get());
+       }},
   };
   for (const Case& c : cases) {
     ClsQvStringArray array;
