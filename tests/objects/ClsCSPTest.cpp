@@ -14,6 +14,7 @@
 #include "objects/ClsQvStringArray.h"
 #include "objects/TextSupport.h"
 #include "support/CryptoTestSupport.h"
+#include "support/HooksScope.h"
 
 namespace {
 
@@ -127,6 +128,24 @@ TEST_F(ClsCSPTest, AMissingProviderKeepsTheOldOneAndLogsTheLadder) {
 
   SetProvider(csp, "");
   EXPECT_EQ(Utf8Of(csp.ProviderName()), kBaseProvider) << "an empty name changes nothing";
+}
+
+TEST_F(ClsCSPTest, ANameThatCannotBeHeldIsRefusedAndChangesNothing) {
+  // The memory at hand is made 4 KiB: the UTF-16 form of a 3000-character
+  // name is beyond it. Such a name is never handed on cut short or empty.
+  ClsCSP csp;
+  csp.SetHashAlgorithm(Bstr("MD4").Get());
+  const std::string name(3000, 'n');
+  HooksScope hooks;
+  hooks.LimitBlocks(4096);
+  EXPECT_FALSE(csp.SetProviderName(Bstr(name).Get()));
+  EXPECT_FALSE(csp.SetKeyContainerName(Bstr(name).Get()));
+  EXPECT_EQ(csp.SetHashAlgorithm(Bstr(name).Get()), 0);
+  EXPECT_EQ(csp.HasHashAlgorithm(Bstr(name).Get(), 0), 0);
+  hooks.UnlimitBlocks();
+  EXPECT_EQ(Utf8Of(csp.ProviderName()), kBaseProvider);
+  EXPECT_EQ(Utf8Of(csp.KeyContainerName()), user_);
+  EXPECT_EQ(Utf8Of(csp.HashAlgorithm()), "MD4");
 }
 
 TEST_F(ClsCSPTest, TheEnhancedShortcutClearsTheLogAndRecordsItsContext) {
