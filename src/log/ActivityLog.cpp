@@ -23,16 +23,35 @@ bool NeedsCdata(const char* text) {
   return std::strpbrk(text, "\n\t&<>") != nullptr;
 }
 
+// The pieces a rendering builds give up instead of stopping the process; a
+// piece that gave up makes the output give up, so that a rendering too large
+// for the memory at hand fails as a whole (its owner sets the output to give
+// up and fails the call; an output that does not stops, as it would have).
+void StartPiece(StringBuffer& piece, const char* text) {
+  piece.SetGivesUpBeyondLimit();
+  piece.Append(text);
+}
+
+void AppendPiece(StringBuffer& out, const StringBuffer& piece) {
+  if (piece.HasGivenUp()) {
+    out.GiveUp();
+  } else {
+    out.AppendBuffer(piece);
+  }
+}
+
 void AppendCdataText(StringBuffer& out, const char* text) {
-  StringBuffer safe(text);
+  StringBuffer safe;
+  StartPiece(safe, text);
   safe.ReplaceAll(kCdataClose, kCdataCloseSplit);
-  out.AppendBuffer(safe);
+  AppendPiece(out, safe);
 }
 
 void AppendEscapedText(StringBuffer& out, const char* text) {
-  StringBuffer escaped(text);
+  StringBuffer escaped;
+  StartPiece(escaped, text);
   escaped.EscapeXmlText();
-  out.AppendBuffer(escaped);
+  AppendPiece(out, escaped);
 }
 
 void AppendTag(StringBuffer& out, const char* opener, const char* name) {
@@ -147,10 +166,15 @@ void ActivityLog::RenderText(StringBuffer& out) const {
     if (record.Kind() == LogEntry::kMessage && record.Level() != LogEntry::kDebug) {
       FormatLine(out, record);
     } else if (record.Kind() == LogEntry::kData) {
-      StringBuffer line(record.Keyword());
+      StringBuffer line;
+      StartPiece(line, record.Keyword());
       line.Append(": ");
       line.Append(record.Text());
-      ExpandTemplate(out, line.GetText());
+      if (line.HasGivenUp()) {
+        out.GiveUp();
+      } else {
+        ExpandTemplate(out, line.GetText());
+      }
     }
   }
 }
@@ -160,14 +184,19 @@ void ActivityLog::FormatLine(StringBuffer& out, const LogEntry& record) const {
 }
 
 void ActivityLog::ExpandTemplate(StringBuffer& out, const char* text) const {
-  StringBuffer value(text);
+  StringBuffer value;
+  StartPiece(value, text);
   if (htmlEscaping_) value.EscapeHtml();
+  if (value.HasGivenUp()) {
+    out.GiveUp();
+    return;
+  }
   StringBuffer line;
-  line.SetBuffer(lineTemplate_);
+  StartPiece(line, lineTemplate_.GetText());
   // ReplaceAll never rescans what it inserted: a text holding the
   // placeholder's name comes out literally.
   line.ReplaceAll(kPlaceholder, value.GetText());
-  out.AppendBuffer(line);
+  AppendPiece(out, line);
 }
 
 void ActivityLog::RenderXml(StringBuffer& out, bool withDates, int32_t first, int32_t last) const {

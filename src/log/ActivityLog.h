@@ -61,6 +61,9 @@ class ActivityLog {
   // Whether message texts are HTML-escaped when a line is formatted.
   void SetHtmlEscaping(bool on);
 
+  // The renderings append to `out`; a piece they cannot hold makes `out`
+  // give up (StringBuffer::GiveUp), so an owner that set it to give up
+  // fails its call instead of the process stopping.
   void RenderText(StringBuffer& out) const;
   // The records from `first` to `last` (indexes clamped to the log), each
   // message with a date attribute when `withDates` is set.

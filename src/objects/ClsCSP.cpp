@@ -334,8 +334,9 @@ BSTR ClsCSP::Serialize() const {
 
 BSTR ClsCSP::Render(Rendering rendering) {
   StringBuffer text;
+  text.SetGivesUpBeyondLimit();
   (this->*rendering)(text, true);
-  return FromUtf8(text.GetText());
+  return text.HasGivenUp() ? nullptr : FromUtf8(text.GetText());
 }
 
 BSTR ClsCSP::LastErrorText() { return Render(&ClsBase::LastErrorText); }

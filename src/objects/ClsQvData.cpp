@@ -326,9 +326,12 @@ BSTR ClsQvData::HtmlEscape(BSTR text) {
 }
 
 BSTR ClsQvData::Render(Rendering rendering) {
-  // The records are UTF-8 (Utf8Log), whatever the ANSI code page.
+  // The records are UTF-8 (Utf8Log), whatever the ANSI code page. A
+  // rendering too large for the memory at hand gives no text.
   StringBuffer text;
+  text.SetGivesUpBeyondLimit();
   (log_.*rendering)(text);
+  if (text.HasGivenUp()) return nullptr;
   XString rendered;
   rendered.SetUtf8(text.GetText());
   return rendered.ToBstr();

@@ -148,6 +148,22 @@ TEST_F(ClsCSPTest, ANameThatCannotBeHeldIsRefusedAndChangesNothing) {
   EXPECT_EQ(Utf8Of(csp.HashAlgorithm()), "MD4");
 }
 
+TEST_F(ClsCSPTest, ALogTooLargeToRenderGivesNoTextAndStaysWhole) {
+  // Three missing providers of a 1,000-character name: their records fit
+  // the memory at hand one by one, the rendering does not.
+  ClsCSP csp;
+  const std::string name(1000, 'p');
+  for (int i = 0; i < 3; ++i) SetProvider(csp, name + std::to_string(i));
+  HooksScope hooks;
+  hooks.LimitBlocks(4096);
+  EXPECT_EQ(csp.LastErrorText(), nullptr);
+  EXPECT_EQ(csp.LastErrorXml(), nullptr);
+  EXPECT_EQ(csp.LastErrorHtml(), nullptr);
+  hooks.UnlimitBlocks();
+  const std::string text = Utf8Of(csp.LastErrorText());
+  for (int i = 0; i < 3; ++i) EXPECT_NE(text.find(name + std::to_string(i)), std::string::npos) << i;
+}
+
 TEST_F(ClsCSPTest, TheEnhancedShortcutClearsTheLogAndRecordsItsContext) {
   ClsCSP csp;
   SetProvider(csp, kGemplusProvider);  // something to clear

@@ -140,6 +140,25 @@ TEST_F(ClsQvDataSizeTest, AMemberThatCannotHoldItsResultFailsWithALogRecordAndCh
   }
 }
 
+TEST_F(ClsQvDataSizeTest, ALogTooLargeToRenderGivesNoTextAndStaysWhole) {
+  // Three failed loads of a 1,500-character name: each record fits the
+  // memory at hand, their rendering together does not. Each rendering gives
+  // no text (the member fails) instead of stopping the process, and renders
+  // in full once the memory is back.
+  ClsQvData data;
+  const std::string name = dir_.Name(std::string(1500, 'n'));
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(data.LoadFile(Bstr(name).Get()), 0);
+  hooks_.LimitBlocks(kLimit);
+  EXPECT_EQ(data.LastErrorText(), nullptr);
+  EXPECT_EQ(data.LastErrorXml(), nullptr);
+  EXPECT_EQ(data.LastErrorHtml(), nullptr);
+  hooks_.UnlimitBlocks();
+  const std::string text = Utf8Of(data.LastErrorText());
+  size_t names = 0;
+  for (size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + 1)) ++names;
+  EXPECT_EQ(names, 3u) << text.size();
+}
+
 TEST_F(ClsQvDataSizeTest, TheStaticHtmlEscapeFailsWithoutALog) {
   hooks_.LimitBlocks(kLimit);
   EXPECT_EQ(ClsQvData::HtmlEscape(Bstr(kHoldable).Get()), nullptr) << "escaped, 15,000 bytes";
