@@ -35,7 +35,10 @@ import threading
 import time
 import urllib.parse
 
-SKIP = 77
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import chromium  # noqa: E402  (tests/support)
+
+SKIP = chromium.SKIP
 
 # What the forms hold: (kind, name, value). Names avoid the five bytes that
 # windows-1252 leaves undefined (81 8D 8F 90 9D), since names come back as
@@ -140,17 +143,9 @@ class Listener:
 
 
 def chromium_posts(listener):
-    browser = os.environ.get("QV_CHROMIUM") or shutil.which("chromium") or shutil.which("chromium-browser")
-    if not browser:
-        print("SKIP: chromium is not installed (scripts/deps.sh installs Debian's chromium)")
-        sys.exit(SKIP)
+    browser = chromium.find_or_skip()
     profile = tempfile.mkdtemp(prefix="qv-chromium-")
-    args = [browser, "--headless=new", "--disable-gpu", "--disable-quic", "--no-first-run",
-            "--disable-background-networking", "--disable-component-update", "--disable-sync",
-            f"--user-data-dir={profile}", listener.url + "/"]
-    # Chromium refuses to run as root with its sandbox on; other users keep it.
-    if hasattr(os, "geteuid") and os.geteuid() == 0:
-        args.insert(1, "--no-sandbox")
+    args = chromium.headless_args(browser, profile, listener.url + "/")
     try:
         process = subprocess.Popen(args, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
                                    start_new_session=True)

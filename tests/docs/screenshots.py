@@ -17,7 +17,10 @@ import sys
 import tempfile
 import zlib
 
-SKIP = 77
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import chromium  # noqa: E402  (tests/support)
+
+SKIP = chromium.SKIP
 NAV_COLOUR = (0x24, 0x40, 0x5E)  # nav's background in style.css
 
 
@@ -76,22 +79,9 @@ def check_picture(path):
     return f"{width}x{height}, {len(colours)} colours", problems
 
 
-def chromium():
-    browser = os.environ.get("QV_CHROMIUM") or shutil.which("chromium") or shutil.which("chromium-browser")
-    if not browser:
-        print("SKIP: chromium is not installed (scripts/deps.sh installs Debian's chromium)")
-        sys.exit(SKIP)
-    return browser
-
-
 def screenshot(browser, page, picture, profile):
-    args = [browser, "--headless=new", "--disable-gpu", "--disable-quic", "--no-first-run",
-            "--disable-background-networking", "--disable-component-update", "--disable-sync",
-            "--hide-scrollbars", f"--user-data-dir={profile}", "--window-size=1200,1400",
-            f"--screenshot={picture}", "file://" + os.path.abspath(page)]
-    # Chromium refuses to run as root with its sandbox on; other users keep it.
-    if hasattr(os, "geteuid") and os.geteuid() == 0:
-        args.insert(1, "--no-sandbox")
+    args = chromium.headless_args(browser, profile, "--hide-scrollbars", "--window-size=1200,1400",
+                                  f"--screenshot={picture}", "file://" + os.path.abspath(page))
     try:
         done = subprocess.run(args, capture_output=True, text=True, timeout=90)
     except (OSError, subprocess.TimeoutExpired) as error:
@@ -106,7 +96,7 @@ def main():
     if len(sys.argv) < 4:
         sys.exit("usage: screenshots.py REFERENCE OUTDIR PAGE...")
     reference, outdir, pages = sys.argv[1], sys.argv[2], sys.argv[3:]
-    browser = chromium()
+    browser = chromium.find_or_skip()
     os.makedirs(outdir, exist_ok=True)
     failed = False
     for name in pages:
