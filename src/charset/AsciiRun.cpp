@@ -5,10 +5,9 @@
 #include <cstring>
 
 #include "core/VectorLevel.h"
-
-#if QV_X86_KERNELS
-#include <immintrin.h>
-#endif
+#include "core/VectorOps128.h"
+#include "core/VectorOps256.h"
+#include "core/VectorOps512.h"
 
 // The word test below reads units as they lie in memory.
 static_assert(std::endian::native == std::endian::little, "UTF-16LE units are read as little-endian words");
@@ -57,14 +56,17 @@ uint32_t NarrowAsciiScalar(const uint8_t* units, uint32_t count, ByteRange excep
 }
 
 #if QV_X86_KERNELS
+using V128 = VectorOps128;
+using V256 = VectorOps256;
+using V512 = VectorOps512;
+
 // Sixteen-item steps from item i; returns where they stopped.
 QV_KERNEL_SSE2 uint32_t WidenAscii16(const uint8_t* bytes, uint32_t count, uint8_t* units, uint32_t i) {
-  const __m128i zero = _mm_setzero_si128();
   for (; count - i >= 16; i += 16) {
-    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
-    if (_mm_movemask_epi8(chunk) != 0) break;
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(units + 2 * i), _mm_unpacklo_epi8(chunk, zero));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(units + 2 * i + 16), _mm_unpackhi_epi8(chunk, zero));
+    const V128::Vec chunk = V128::Load(bytes + i);
+    if (V128::Mask(chunk) != 0) break;
+    V128::Store(units + 2 * i, V128::WidenLow(chunk));
+    V128::Store(units + 2 * i + 16, V128::WidenHigh(chunk));
   }
   return i;
 }
@@ -72,24 +74,22 @@ QV_KERNEL_SSE2 uint32_t WidenAscii16(const uint8_t* bytes, uint32_t count, uint8
 // Whether the bytes packed from 16 units are all their own bytes: no unit
 // was above 0xFF (`highBytes`: the units' high bytes, ORed in pairs) and no
 // byte is in the exception range.
-QV_KERNEL_SSE2 bool OwnBytes16(__m128i packed, __m128i highBytes, __m128i low, __m128i span) {
-  const __m128i offset = _mm_sub_epi8(packed, low);
-  const __m128i outside = _mm_cmpeq_epi8(_mm_max_epu8(offset, span), offset);
-  const __m128i clear = _mm_cmpeq_epi16(highBytes, _mm_setzero_si128());
-  return _mm_movemask_epi8(_mm_and_si128(outside, clear)) == 0xFFFF;
+QV_KERNEL_SSE2 bool OwnBytes16(V128::Vec packed, V128::Vec highBytes, V128::Vec low, V128::Vec span) {
+  const V128::Vec clear = V128::Equal16(highBytes, V128::Zero());
+  return V128::Mask(V128::And(V128::Outside8(packed, low, span), clear)) == V128::kAllBytes;
 }
 
 QV_KERNEL_SSE2 uint32_t NarrowAscii16(const uint8_t* units, uint32_t count, ByteRange exceptions, uint8_t* bytes,
                                       uint32_t i) {
-  const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF00));
-  const __m128i low = _mm_set1_epi8(static_cast<char>(exceptions.low));
-  const __m128i span = _mm_set1_epi8(static_cast<char>(exceptions.span));
+  const V128::Vec high = V128::Words(0xFF00);
+  const V128::Vec low = V128::Bytes(exceptions.low);
+  const V128::Vec span = V128::Bytes(exceptions.span);
   for (; count - i >= 16; i += 16) {
-    const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + 2 * i));
-    const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + 2 * i + 16));
-    const __m128i packed = _mm_packus_epi16(first, second);
-    if (!OwnBytes16(packed, _mm_and_si128(_mm_or_si128(first, second), high), low, span)) break;
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + i), packed);
+    const V128::Vec first = V128::Load(units + 2 * i);
+    const V128::Vec second = V128::Load(units + 2 * i + 16);
+    const V128::Vec packed = V128::PackUnsigned16(first, second);
+    if (!OwnBytes16(packed, V128::And(V128::Or(first, second), high), low, span)) break;
+    V128::Store(bytes + i, packed);
   }
   return i;
 }
@@ -110,12 +110,10 @@ QV_KERNEL_AVX2 QV_FLATTEN uint32_t WidenAsciiAvx2(const uint8_t* bytes, uint32_t
   uint32_t i = WidenAscii16(bytes, std::min(count, 16u), units, 0);
   if (i < 16) return WidenAsciiWords(bytes, count, units, i);
   for (; count - i >= 32; i += 32) {
-    const __m256i chunk = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + i));
-    if (_mm256_movemask_epi8(chunk) != 0) break;
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(units + 2 * i),
-                        _mm256_cvtepu8_epi16(_mm256_castsi256_si128(chunk)));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(units + 2 * i + 32),
-                        _mm256_cvtepu8_epi16(_mm256_extracti128_si256(chunk, 1)));
+    const V256::Vec chunk = V256::Load(bytes + i);
+    if (V256::Mask(chunk) != 0) break;
+    V256::Store(units + 2 * i, V256::WidenLow(chunk));
+    V256::Store(units + 2 * i + 32, V256::WidenHigh(chunk));
   }
   return WidenAsciiWords(bytes, count, units, WidenAscii16(bytes, count, units, i));
 }
@@ -124,19 +122,16 @@ QV_KERNEL_AVX2 QV_FLATTEN uint32_t NarrowAsciiAvx2(const uint8_t* units, uint32_
                                                    uint8_t* bytes) {
   uint32_t i = NarrowAscii16(units, std::min(count, 16u), exceptions, bytes, 0);
   if (i < 16) return NarrowAsciiWords(units, count, exceptions, bytes, i);
-  const __m256i high = _mm256_set1_epi16(static_cast<short>(0xFF00));
-  const __m256i low = _mm256_set1_epi8(static_cast<char>(exceptions.low));
-  const __m256i span = _mm256_set1_epi8(static_cast<char>(exceptions.span));
+  const V256::Vec high = V256::Words(0xFF00);
+  const V256::Vec low = V256::Bytes(exceptions.low);
+  const V256::Vec span = V256::Bytes(exceptions.span);
   for (; count - i >= 32; i += 32) {
-    const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(units + 2 * i));
-    const __m256i second = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(units + 2 * i + 32));
-    if (!_mm256_testz_si256(_mm256_or_si256(first, second), high)) break;
-    // The pack works within 128-bit lanes: the permute puts the lanes in order.
-    const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(first, second), 0xD8);
-    const __m256i offset = _mm256_sub_epi8(packed, low);
-    const __m256i outside = _mm256_cmpeq_epi8(_mm256_max_epu8(offset, span), offset);
-    if (_mm256_movemask_epi8(outside) != -1) break;
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(bytes + i), packed);
+    const V256::Vec first = V256::Load(units + 2 * i);
+    const V256::Vec second = V256::Load(units + 2 * i + 32);
+    if (!V256::NoneInCommon(V256::Or(first, second), high)) break;
+    const V256::Vec packed = V256::InterleaveLanes(V256::PackUnsigned16(first, second));
+    if (V256::Mask(V256::Outside8(packed, low, span)) != V256::kAllBytes) break;
+    V256::Store(bytes + i, packed);
   }
   return NarrowAsciiWords(units, count, exceptions, bytes, NarrowAscii16(units, count, exceptions, bytes, i));
 }
@@ -147,41 +142,44 @@ QV_KERNEL_AVX512 QV_FLATTEN uint32_t NarrowAsciiAvx512(const uint8_t* units, uin
                                                        uint8_t* bytes) {
   uint32_t i = NarrowAscii16(units, std::min(count, 16u), exceptions, bytes, 0);
   if (i < 16) return NarrowAsciiWords(units, count, exceptions, bytes, i);
-  const __m512i limit = _mm512_set1_epi16(0x100);
-  const __m512i low = _mm512_set1_epi16(exceptions.low);
-  const __m512i span = _mm512_set1_epi16(exceptions.span);
+  const V512::Vec limit = V512::Words(0x100);
+  const V512::Vec low = V512::Words(exceptions.low);
+  const V512::Vec span = V512::Words(exceptions.span);
   for (; count - i >= 64; i += 64) {
-    const __m512i first = _mm512_loadu_si512(units + 2 * i);
-    const __m512i second = _mm512_loadu_si512(units + 2 * i + 64);
-    // Own bytes: below 0x100 and not in the range (unit - low, as 16 bits,
-    // is at least the span also for the units below low).
-    const __mmask32 own1 = _mm512_cmplt_epu16_mask(first, limit) &
-                           _mm512_cmpge_epu16_mask(_mm512_sub_epi16(first, low), span);
-    const __mmask32 own2 = _mm512_cmplt_epu16_mask(second, limit) &
-                           _mm512_cmpge_epu16_mask(_mm512_sub_epi16(second, low), span);
-    if ((own1 & own2) != 0xFFFFFFFFu) break;
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(bytes + i), _mm512_maskz_cvtepi16_epi8(~0u, first));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(bytes + i + 32), _mm512_maskz_cvtepi16_epi8(~0u, second));
+    const V512::Vec first = V512::Load(units + 2 * i);
+    const V512::Vec second = V512::Load(units + 2 * i + 64);
+    // Own bytes: below 0x100 and not in the range.
+    const V512::Mask own1 = V512::Below16(first, limit) & V512::Outside16(first, low, span);
+    const V512::Mask own2 = V512::Below16(second, limit) & V512::Outside16(second, low, span);
+    if ((own1 & own2) != V512::kAllUnits) break;
+    V256::Store(bytes + i, V512::Narrow(first));
+    V256::Store(bytes + i + 32, V512::Narrow(second));
   }
   return NarrowAsciiWords(units, count, exceptions, bytes, NarrowAscii16(units, count, exceptions, bytes, i));
 }
-
-constexpr AsciiRunKernels kByLevel[kVectorLevels] = {
-    {WidenAsciiScalar, NarrowAsciiScalar},
-    {WidenAsciiSse2, NarrowAsciiSse2},
-    {WidenAsciiSse2, NarrowAsciiSse2},
-    {WidenAsciiSse2, NarrowAsciiSse2},
-    {WidenAsciiAvx2, NarrowAsciiAvx2},
-    {WidenAsciiAvx2, NarrowAsciiAvx512},
-};
-#else
-constexpr AsciiRunKernels kByLevel[kVectorLevels] = {
-    {WidenAsciiScalar, NarrowAsciiScalar}, {WidenAsciiScalar, NarrowAsciiScalar},
-    {WidenAsciiScalar, NarrowAsciiScalar}, {WidenAsciiScalar, NarrowAsciiScalar},
-    {WidenAsciiScalar, NarrowAsciiScalar}, {WidenAsciiScalar, NarrowAsciiScalar},
-};
 #endif
+
+using WidenKernel = decltype(AsciiRunKernels::widen);
+using NarrowKernel = decltype(AsciiRunKernels::narrow);
+
+constexpr auto kWiden = LevelTable<WidenKernel>(WidenAsciiScalar)
+#if QV_X86_KERNELS
+                            .With(VectorLevel::kSse2, WidenAsciiSse2)
+                            .With(VectorLevel::kAvx2, WidenAsciiAvx2)
+#endif
+    ;
+
+constexpr auto kNarrow = LevelTable<NarrowKernel>(NarrowAsciiScalar)
+#if QV_X86_KERNELS
+                             .With(VectorLevel::kSse2, NarrowAsciiSse2)
+                             .With(VectorLevel::kAvx2, NarrowAsciiAvx2)
+                             .With(VectorLevel::kAvx512, NarrowAsciiAvx512)
+#endif
+    ;
 
 }  // namespace
 
-const AsciiRunKernels& ActiveAsciiRuns() { return ForActiveLevel(kByLevel); }
+AsciiRunKernels ActiveAsciiRuns() {
+  const VectorLevel level = ActiveVectorLevel();
+  return {kWiden[level], kNarrow[level]};
+}

@@ -52,4 +52,4 @@ struct AsciiRunKernels {
 
 // The kernels of the active vector level (core/VectorLevel.h); a caller
 // takes them once per conversion.
-const AsciiRunKernels& ActiveAsciiRuns();
+AsciiRunKernels ActiveAsciiRuns();

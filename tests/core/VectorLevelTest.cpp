@@ -40,4 +40,28 @@ TEST(VectorLevelTest, TheHookLowersTheLevelButNeverRaisesIt) {
   EXPECT_EQ(ActiveVectorLevel(), detected);
 }
 
+// A table names the levels that have an entry of their own, in any order;
+// every other level takes the next lower one's, and a table without a
+// scalar entry has none (0) below its lowest level.
+TEST(VectorLevelTest, ALevelTableFillsEachLevelFromTheNextLowerOne) {
+  using L = VectorLevel;
+  constexpr auto kFromScalar = LevelTable<int>(1).With(L::kAvx2, 5).With(L::kSse2, 2);
+  constexpr auto kFromSsse3 = LevelTable<int>().With(L::kAvx512, 6).With(L::kSsse3, 3);
+  const struct {
+    VectorLevel level;
+    int fromScalar;
+    int fromSsse3;
+  } kCases[] = {
+      {L::kScalar, 1, 0}, {L::kSse2, 2, 0}, {L::kSsse3, 2, 3}, {L::kSse41, 2, 3}, {L::kAvx2, 5, 3}, {L::kAvx512, 5, 6},
+  };
+  static_assert(kFromScalar[L::kAvx512] == 5, "the table is a constant");
+  for (const auto& c : kCases) {
+    EXPECT_EQ(kFromScalar[c.level], c.fromScalar) << VectorLevelName(c.level);
+    EXPECT_EQ(kFromSsse3[c.level], c.fromSsse3) << VectorLevelName(c.level);
+  }
+  qvtest::HooksScope hooks;
+  hooks.LimitVectorLevel(L::kScalar);
+  EXPECT_EQ(kFromScalar.Active(), 1);
+}
+
 }  // namespace
