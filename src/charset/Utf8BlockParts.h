@@ -24,8 +24,8 @@ namespace {
 //   pairs[mask]: the low byte of every 16-bit lane, and the high one where
 //     the lane's bit is set (1- and 2-byte characters, one per lane);
 //   chars[index]: the 1-3 low bytes of each of four 32-bit lanes, one
-//     character per lane: bit i of the index says lane i's unit is above
-//     0x7F, and bit i + 4 that it is above 0x7FF.
+//     character per lane: bit 2i of the index says lane i's unit is above
+//     0x7F, and bit 2i + 1 that it is above 0x7FF (CharIndexes).
 struct alignas(16) Shuffle {
   uint8_t bytes[16];
 };
@@ -64,7 +64,7 @@ constexpr GatherTables MakeGatherTables() {
       MakeGatherTable(2, [](uint32_t mask, uint32_t lane) { return 2 * (mask >> lane & 1); }),
       MakeGatherTable(2, [](uint32_t mask, uint32_t lane) { return 1 + (mask >> lane & 1); }),
       MakeGatherTable(4, [](uint32_t index, uint32_t lane) {
-        return 1 + (index >> lane & 1) + (index >> (lane + 4) & 1);
+        return 1 + (index >> 2 * lane & 1) + (index >> (2 * lane + 1) & 1);
       }),
   };
 }
@@ -128,12 +128,12 @@ uint32_t WholeCharacters(const ByteMasks<Mask>& m, Mask& ends) {
   return taken;
 }
 
-// The index of kGather.chars for the four units at lane `first` of
-// `above`, which has a bit per unit above 0x7F in bits 0-7 and one per unit
-// above 0x7FF in bits 8-15.
-uint32_t CharIndex(uint32_t above, uint32_t first) {
-  return (above >> first & 0x0F) | (above >> (first + 4) & 0xF0);
-}
+// The indexes of kGather.chars for up to 16 units, from the top bits of
+// the bytes of their 16-bit masks `ascii` (below 0x80) and `two` (below
+// 0x800), two bits per unit: byte k of the result is the index of units
+// 4k to 4k + 3, the order in which the encoding blocks unpack them into
+// 32-bit lanes, so a block takes each index with a shift and no more.
+uint32_t CharIndexes(uint32_t ascii, uint32_t two) { return ~((ascii & 0x55555555u) | (two & 0xAAAAAAAAu)); }
 
 QV_KERNEL_AVX2 __m256i Load256(const uint8_t* at) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)); }
 

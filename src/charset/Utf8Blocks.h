@@ -185,8 +185,9 @@ struct Ssse3Block : Sse2Block {
       return Encoded::kMixed;
     }
     if (surrogates != 0) [[unlikely]] return Encoded::kSurrogate;
-    StoreGathered(out, _mm_unpacklo_epi16(pairs, third), kGather.chars, CharIndex(above, 0));
-    StoreGathered(out, _mm_unpackhi_epi16(pairs, third), kGather.chars, CharIndex(above, 4));
+    const uint32_t index = CharIndexes(Bits(ascii), Bits(two));
+    StoreGathered(out, _mm_unpacklo_epi16(pairs, third), kGather.chars, index & 0xFF);
+    StoreGathered(out, _mm_unpackhi_epi16(pairs, third), kGather.chars, index >> 8 & 0xFF);
     return Encoded::kMixed;
   }
 };
@@ -252,10 +253,11 @@ struct Avx2Block {
         _mm256_cmpeq_epi16(_mm256_and_si256(units, _mm256_set1_epi16(static_cast<short>(0xFF80))), zero);
     const __m256i top5 = _mm256_and_si256(units, _mm256_set1_epi16(static_cast<short>(0xF800)));
     const __m256i two = _mm256_cmpeq_epi16(top5, zero);
-    // Per lane: bits 0-7 units above 0x7F, 8-15 above 0x7FF.
-    const uint32_t above = ~static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_packs_epi16(ascii, two)));
+    // Two bits per unit.
+    const uint32_t asciiBits = Bits(ascii);
+    const uint32_t twoBits = Bits(two);
     const uint32_t surrogates = Surrogates(top5);
-    if (above == 0) {
+    if (asciiBits == 0xFFFFFFFF) {
       const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(units, units), 0x08);
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(packed));
       out += kEncodeUnits;
@@ -268,30 +270,25 @@ struct Avx2Block {
         _mm256_and_si256(Select(two, units, _mm256_srli_epi16(units, 6)), _mm256_set1_epi16(0x3F)), _mm256_set1_epi16(0x80));
     const __m256i third = _mm256_or_si256(_mm256_and_si256(units, _mm256_set1_epi16(0x3F)), _mm256_set1_epi16(0x80));
     const __m256i pairs = _mm256_or_si256(first, _mm256_slli_epi16(second, 8));
-    if ((above & 0xFF00FF00) == 0) {  // one or two bytes each: one shuffle per lane
+    if (twoBits == 0xFFFFFFFF) {  // one or two bytes each: one shuffle per lane
+      // Per lane: bits 0-7 units above 0x7F (and again in bits 8-15).
+      const uint32_t above = ~Bits(_mm256_packs_epi16(ascii, ascii));
       StoreGathered(out, _mm256_castsi256_si128(pairs), kGather.pairs, above & 0xFF);
       StoreGathered(out, _mm256_extracti128_si256(pairs, 1), kGather.pairs, above >> 16 & 0xFF);
       return Encoded::kMixed;
     }
     if (surrogates != 0) [[unlikely]] return Encoded::kSurrogate;
+    // The same steps for every block with three-byte units, even one of
+    // them alone: in Japanese text a branch on whether all of them are
+    // (the same shuffle for all, no table) goes wrong every few blocks, and
+    // costs more than the tables' loads save.
+    const uint32_t index = CharIndexes(asciiBits, twoBits);
     const __m256i chars1 = _mm256_unpacklo_epi16(pairs, third);  // units 0-3 and 8-11
     const __m256i chars2 = _mm256_unpackhi_epi16(pairs, third);  // 4-7 and 12-15
-    if (above == 0xFFFFFFFF) {  // three bytes each (CJK): the same shuffle for all
-      const __m256i shuffle = _mm256_broadcastsi128_si256(
-          _mm_load_si128(reinterpret_cast<const __m128i*>(kGather.chars.shuffles[0xFF].bytes)));
-      const __m256i packed1 = _mm256_shuffle_epi8(chars1, shuffle);
-      const __m256i packed2 = _mm256_shuffle_epi8(chars2, shuffle);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(packed1));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 12), _mm256_castsi256_si128(packed2));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 24), _mm256_extracti128_si256(packed1, 1));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 36), _mm256_extracti128_si256(packed2, 1));
-      out += 48;
-      return Encoded::kMixed;
-    }
-    StoreGathered(out, _mm256_castsi256_si128(chars1), kGather.chars, CharIndex(above, 0));
-    StoreGathered(out, _mm256_castsi256_si128(chars2), kGather.chars, CharIndex(above, 4));
-    StoreGathered(out, _mm256_extracti128_si256(chars1, 1), kGather.chars, CharIndex(above, 16));
-    StoreGathered(out, _mm256_extracti128_si256(chars2, 1), kGather.chars, CharIndex(above, 20));
+    StoreGathered(out, _mm256_castsi256_si128(chars1), kGather.chars, index & 0xFF);
+    StoreGathered(out, _mm256_castsi256_si128(chars2), kGather.chars, index >> 8 & 0xFF);
+    StoreGathered(out, _mm256_extracti128_si256(chars1, 1), kGather.chars, index >> 16 & 0xFF);
+    StoreGathered(out, _mm256_extracti128_si256(chars2, 1), kGather.chars, index >> 24);
     return Encoded::kMixed;
   }
 };
