@@ -7,9 +7,14 @@
 //            says where it lives and how it is kept), with the same keys,
 //            names, types, access checks and error numbers.
 //
-// Names are 8-bit texts passed on unchanged. Key and value names compare
-// without regard to ASCII case and keep the case they were created with; a
-// "\" in a subkey name descends one level per component ("Co\App"), a
+// Names take the form RegistryNameForm() tells: the ANSI code page on
+// Windows (the registry's ANSI calls convert them), UTF-8 on POSIX (callers
+// holding ANSI text convert it first). Key and value names compare without
+// regard to letter case, as the registry compares them: each UTF-16 unit as
+// its simple uppercase, so names that differ only in the case of accented,
+// Greek or Cyrillic letters are one name, while a sharp s (which has no
+// simple uppercase) is not "SS". They keep the case they were created with;
+// a "\" in a subkey name descends one level per component ("Co\App"), a
 // trailing "\" is ignored, and an empty or null subkey name means the
 // parent key itself. Value data are kept byte for byte with their type (a
 // REG_SZ stored without its NUL reads back without it).
@@ -85,6 +90,18 @@ inline constexpr uint32_t kErrorBadDb = 1009;
 inline constexpr uint32_t kErrorRegistryIoFailed = 1016;
 inline constexpr uint32_t kErrorKeyDeleted = 1018;
 inline constexpr uint32_t kErrorRevisionMismatch = 1306;
+
+// The form of every key and value name the calls below take and give.
+NameForm RegistryNameForm();
+
+// POSIX: a store written by an earlier version kept most names in the ANSI
+// code page of the process that wrote them (only the key containers' were
+// UTF-8). When such a store is brought up to date, a name that is not
+// UTF-8 is decoded by this function, which the layer holding the code
+// pages sets before its first registry call; a name it cannot decode (or
+// any, while none is set) keeps its bytes. Windows: nothing.
+using RegistryNameDecoder = bool (*)(const std::string& ansi, std::string& utf8);
+void SetRegistryNameDecoder(RegistryNameDecoder decoder);
 
 // Opens an existing key (RegOpenKeyExA). `key` is set only on success.
 uint32_t OpenRegistryKey(RegistryKey parent, const char* subkey, uint32_t access, RegistryKey& key);

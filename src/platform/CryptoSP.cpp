@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/CryptoAlg.h"
+#include "platform/RegistryNames.h"
 
 namespace {
 
@@ -65,6 +66,8 @@ CryptoSP::CryptoSP(qv::os::ProviderHandle handle, uint32_t providerType)
 CryptoSP::~CryptoSP() = default;
 
 CryptoSP* CryptoSP::Climb(const Ladder& ladder, LogBase* log) {
+  // POSIX keeps the key containers in the registry store.
+  RegistryNames::Prepare();
   for (size_t step = 0; step < std::size(kLadderFlags); ++step) {
     qv::os::ProviderHandle handle = 0;
     if (qv::os::AcquireProviderContext(handle, ladder.containerName, ladder.providerName,

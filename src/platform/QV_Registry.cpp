@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/Memory.h"
+#include "platform/RegistryNames.h"
 
 using qv::os::kNoRegistryKey;
 using qv::os::RegistryKey;
@@ -23,12 +24,12 @@ void LogData(LogBase* log, const char* keyword, const char* value) {
 
 RegistryKey OpenBelow(RegistryKey parent, const char* name, uint32_t access) {
   RegistryKey key = kNoRegistryKey;
-  return qv::os::OpenRegistryKey(parent, name, access, key) == qv::os::kErrorSuccess ? key : kNoRegistryKey;
+  return qv::os::OpenRegistryKey(parent, RegistryNames::ForSeam(name).c_str(), access, key) == qv::os::kErrorSuccess ? key : kNoRegistryKey;
 }
 
 RegistryKey CreateBelow(RegistryKey parent, const char* name) {
   RegistryKey key = kNoRegistryKey;
-  return qv::os::CreateRegistryKey(parent, name, kCreateAccess, key) == qv::os::kErrorSuccess ? key
+  return qv::os::CreateRegistryKey(parent, RegistryNames::ForSeam(name).c_str(), kCreateAccess, key) == qv::os::kErrorSuccess ? key
                                                                                              : kNoRegistryKey;
 }
 
@@ -101,7 +102,7 @@ RegistryKey QV_Registry::OpenAppKey(const char* company, const char* product, Lo
 int QV_Registry::WriteString(RegistryKey key, const char* valueName, const char* text) {
   const auto* bytes = reinterpret_cast<const uint8_t*>(text);
   const auto count = static_cast<uint32_t>(std::strlen(text) + 1);
-  return qv::os::SetRegistryValue(key, valueName, qv::os::kRegSz, bytes, count) == qv::os::kErrorSuccess ? 0
+  return qv::os::SetRegistryValue(key, RegistryNames::ForSeam(valueName).c_str(), qv::os::kRegSz, bytes, count) == qv::os::kErrorSuccess ? 0
                                                                                                         : -1;
 }
 
@@ -125,7 +126,8 @@ StringBuffer* QV_Registry::ReadString(RegistryKey key, const char* valueName, Lo
   // The type starts as REG_SZ and is not looked at: any type is read.
   uint32_t type = qv::os::kRegSz;
   uint32_t size = 0;
-  uint32_t error = qv::os::QueryRegistryValue(key, valueName, &type, nullptr, &size);
+  const std::string name = RegistryNames::ForSeam(valueName);
+  uint32_t error = qv::os::QueryRegistryValue(key, name.c_str(), &type, nullptr, &size);
   // Read with the size just asked; a value that grew meanwhile gets one
   // more size query and one more read.
   for (int attempt = 0; error == qv::os::kErrorSuccess && size > 0; ++attempt) {
@@ -133,7 +135,7 @@ StringBuffer* QV_Registry::ReadString(RegistryKey key, const char* valueName, Lo
     uint8_t* bytes = static_cast<uint8_t*>(QvTryAlloc(uint64_t{size} + 1));
     if (bytes == nullptr) return Unheld(uint64_t{size} + 1, log);
     uint32_t received = size;
-    error = qv::os::QueryRegistryValue(key, valueName, &type, bytes, &received);
+    error = qv::os::QueryRegistryValue(key, name.c_str(), &type, bytes, &received);
     if (error == qv::os::kErrorSuccess) {
       StringBuffer* text = StringBuffer::NewGivingUp(uint64_t{received} + 1);
       if (text == nullptr) {
@@ -148,7 +150,7 @@ StringBuffer* QV_Registry::ReadString(RegistryKey key, const char* valueName, Lo
     QvFree(bytes);
     if (error != qv::os::kErrorMoreData || attempt == 1) break;
     size = 0;
-    error = qv::os::QueryRegistryValue(key, valueName, &type, nullptr, &size);
+    error = qv::os::QueryRegistryValue(key, name.c_str(), &type, nullptr, &size);
   }
   if (error != qv::os::kErrorSuccess) LogReadFailure(error, valueName, log);
   return nullptr;

@@ -4,9 +4,9 @@
 //
 // Keys are opened with the object's access mask (KEY_ALL_ACCESS, or
 // KEY_QUERY_VALUE during ReadAppValue), and the company and product levels
-// are made, with KEY_READ | KEY_WRITE, when they cannot be opened. Names go
-// to the platform unchanged: an empty name opens the parent key itself, and
-// a "\" inside one descends. Every key opened here is closed before the
+// are made, with KEY_READ | KEY_WRITE, when they cannot be opened. Names are
+// ANSI text, given to the platform in its form (RegistryNames): an empty
+// name opens the parent key itself, and a "\" inside one descends. Every key opened here is closed before the
 // operation returns, except a key handed to the caller, who closes it.
 //
 // Records, when a log is given (none are made otherwise):

@@ -135,7 +135,7 @@ TEST_F(RegistryStoreTest, ANewStoreIsPrivateAndVersioned) {
   EXPECT_EQ(Permissions(path + "-wal"), 0600u) << "the journal is as private as the store";
   os::CloseRegistryStore();
   Sqlite db(path);
-  EXPECT_EQ(db.Text("PRAGMA user_version"), "2");
+  EXPECT_EQ(db.Text("PRAGMA user_version"), "3");
   EXPECT_EQ(db.Text("PRAGMA journal_mode"), "wal");
   EXPECT_EQ(db.Text("PRAGMA application_id"), "1364611655");
   EXPECT_EQ(db.Text("SELECT group_concat(CAST(name AS TEXT), '/') FROM keys WHERE id <= 4 ORDER BY id"),
@@ -166,9 +166,9 @@ TEST_F(RegistryStoreTest, FilesThatAreNotAStoreAreLeftAlone) {
          Write("Co", "v", "x");
          os::CloseRegistryStore();
          Sqlite db(path);
-         db.Exec("PRAGMA user_version = 3");
+         db.Exec("PRAGMA user_version = 4");
        },
-       os::kErrorRevisionMismatch, "schema version 3"},
+       os::kErrorRevisionMismatch, "schema version 4"},
   };
   int made = 0;
   for (const Case& c : cases) {

@@ -14,14 +14,15 @@
 // REG_BINARY (hex digits) or REG_NONE (hex digits). Without /f, add asks
 // before it overwrites a value and delete asks before it deletes.
 //
-// Names and text data are converted between the terminal's UTF-8 and the
-// ANSI code page in which the library keeps them (QUORVEL_ACP, 1252 by
-// default). Data keep the store's rule: characters the code page lacks are
-// dropped. A key or value name must arrive exactly, or its lossy form would
-// name another key or value (the default value, for a name that loses all
-// its characters): a name that is not valid UTF-8, or that the code page
-// cannot represent exactly, is refused before the store is touched. Exit status 0 on success, 1 on any failure (the reason on
-// stderr), as reg.exe.
+// Text data are converted between the terminal's UTF-8 and the ANSI code
+// page in which the library keeps them (QUORVEL_ACP, 1252 by default);
+// characters the code page lacks are dropped. Names reach the store in
+// UTF-8, its own form, and compare as the registry compares them. A key or
+// value name must be one the library's callers, who hold names in the ANSI
+// code page, can name too: a name that is not valid UTF-8, or that the code
+// page cannot represent exactly, is refused before the store is touched.
+// Exit status 0 on success, 1 on any failure (the reason on stderr), as
+// reg.exe.
 #include <cctype>
 #include <cinttypes>
 #include <cstdint>
@@ -36,6 +37,7 @@
 #include "charset/ExactConvert.h"
 #include "core/DataBuffer.h"
 #include "os/Registry.h"
+#include "platform/RegistryNames.h"
 
 namespace {
 
@@ -135,9 +137,9 @@ struct Command {
   std::string verb;
   os::RegistryRoot root = os::RegistryRoot::kLocalMachine;
   std::string rootName;  // as printed: HKEY_LOCAL_MACHINE
-  std::string subkey;    // ANSI, without leading or trailing "\"
+  std::string subkey;    // UTF-8, without leading or trailing "\"
   bool hasValue = false;  // /v or /ve
-  std::string value;      // ANSI; empty for /ve
+  std::string value;      // UTF-8; empty for /ve
   bool hasType = false;
   uint32_t type = os::kRegSz;
   bool hasData = false;
@@ -146,9 +148,17 @@ struct Command {
   std::string refusedName;  // as typed: a name NameToAnsi could not take
 };
 
-// Sets `ansi` to the name, or records `shown` as the name refused.
-void TakeName(const std::string& utf8, const std::string& shown, std::string& ansi, Command& command) {
-  if (!NameToAnsi(utf8, ansi) && command.refusedName.empty()) command.refusedName = shown;
+// Sets `name` to the name in the registry's form (by way of the ANSI code
+// page, which must hold it), or records `shown` as the name refused.
+// NOTE: RegistryNames also prepares the store for the ANSI names of an
+// earlier version's file.
+void TakeName(const std::string& utf8, const std::string& shown, std::string& name, Command& command) {
+  std::string ansi;
+  if (NameToAnsi(utf8, ansi)) {
+    name = RegistryNames::ForSeam(ansi.c_str());
+  } else if (command.refusedName.empty()) {
+    command.refusedName = shown;
+  }
 }
 
 bool ParseKey(const std::string& text, Command& command) {
@@ -319,12 +329,12 @@ std::string DataText(uint32_t type, const Bytes& bytes) {
 }
 
 void PrintValue(const std::string& name, uint32_t type, const Bytes& bytes) {
-  const std::string shown = name.empty() ? "(Default)" : FromAnsi(name);
+  const std::string shown = name.empty() ? "(Default)" : name;
   std::printf("    %s    %s    %s\n", shown.c_str(), TypeText(type).c_str(), DataText(type, bytes).c_str());
 }
 
 std::string KeyText(const Command& command) {
-  return command.rootName + (command.subkey.empty() ? "" : "\\" + FromAnsi(command.subkey));
+  return command.rootName + (command.subkey.empty() ? "" : "\\" + command.subkey);
 }
 
 // Asks on the terminal; true for an answer that starts with y.
@@ -383,7 +393,7 @@ int Query(const Command& command) {
   if (listed != os::kErrorNoMoreItems) return FailWith(listed);
   std::printf("\n");
   for (uint32_t i = 0; (listed = os::EnumRegistryKey(key.Get(), i, name)) == os::kErrorSuccess; ++i) {
-    std::printf("%s\\%s\n", KeyText(command).c_str(), FromAnsi(name).c_str());
+    std::printf("%s\\%s\n", KeyText(command).c_str(), name.c_str());
   }
   return listed == os::kErrorNoMoreItems ? kSuccess : FailWith(listed);
 }
@@ -403,7 +413,7 @@ int Add(const Command& command) {
   uint32_t size = 0;
   if (!command.force &&
       os::QueryRegistryValue(key.Get(), command.value.c_str(), nullptr, nullptr, &size) == os::kErrorSuccess &&
-      !Confirm("Value " + (command.value.empty() ? std::string("(Default)") : FromAnsi(command.value)) +
+      !Confirm("Value " + (command.value.empty() ? std::string("(Default)") : command.value) +
                " exists, overwrite")) {
     return Canceled();
   }
@@ -437,7 +447,7 @@ int Delete(const Command& command) {
   uint32_t size = 0;
   if (error == os::kErrorSuccess) error = os::QueryRegistryValue(key.Get(), command.value.c_str(), nullptr, nullptr, &size);
   if (error != os::kErrorSuccess) return FailWith(error);
-  const std::string shown = command.value.empty() ? "(Default)" : FromAnsi(command.value);
+  const std::string shown = command.value.empty() ? "(Default)" : command.value;
   if (!command.force && !Confirm("Delete the registry value " + shown)) return Canceled();
   error = os::DeleteRegistryValue(key.Get(), command.value.c_str());
   if (error != os::kErrorSuccess) return FailWith(error);

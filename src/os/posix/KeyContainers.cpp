@@ -1,9 +1,11 @@
 #include "os/posix/KeyContainers.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "os/Os.h"
 #include "os/Registry.h"
+#include "os/posix/NameFold.h"
 
 namespace qv::os::posix {
 
@@ -36,18 +38,17 @@ bool HasContainer(RegistryKey key, const std::string& name, bool& exists) {
   return exists || error == kErrorFileNotFound || Failed(error);
 }
 
-// A byte of a name as the order compares it: ASCII letters as upper case,
-// and every byte as unsigned, so that bytes from 0x80 on (the letters of
-// the ANSI code pages, UTF-8 sequences) come after ASCII, as in the
-// store's key order and Windows'.
-unsigned char UpperAscii(char c) {
-  const auto byte = static_cast<unsigned char>(c);
-  return (byte >= 'a' && byte <= 'z') ? static_cast<unsigned char>(byte - 'a' + 'A') : byte;
-}
-
-bool RegistryOrder(const std::string& a, const std::string& b) {
-  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                      [](char x, char y) { return UpperAscii(x) < UpperAscii(y); });
+// Sorts names as the registry orders them: by their folds (NameFold.h),
+// each computed once.
+void SortInRegistryOrder(std::vector<std::string>& names) {
+  std::vector<std::pair<std::string, std::string>> folded;
+  folded.reserve(names.size());
+  for (std::string& name : names) {
+    std::string fold = FoldName(name);
+    folded.emplace_back(std::move(fold), std::move(name));
+  }
+  std::sort(folded.begin(), folded.end());
+  for (size_t i = 0; i < folded.size(); ++i) names[i] = std::move(folded[i].second);
 }
 
 }  // namespace
@@ -103,7 +104,7 @@ bool ListKeyContainers(const ContainerPlace& place, std::vector<std::string>& na
     names.push_back(name);
   }
   if (error != kErrorNoMoreItems) return Failed(error);
-  std::sort(names.begin(), names.end(), RegistryOrder);
+  SortInRegistryOrder(names);
   return true;
 }
 

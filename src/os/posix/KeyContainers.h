@@ -7,8 +7,9 @@
 // process or another. They live in the registry store:
 //   HKEY_CURRENT_USER\Software\Quorvel\Crypto\<store>   (the user's)
 //   HKEY_LOCAL_MACHINE\Software\Quorvel\Crypto\<store>  (the machine's)
-// one value per container, named after it, so that any name (a backslash
-// included) is one container.
+// one value per container, named after it (names are UTF-8, the registry
+// seam's form here), so that any name (a backslash included) is one
+// container.
 #pragma once
 
 #include <string>
@@ -29,7 +30,8 @@ bool CreateKeyContainer(const ContainerPlace& place, const std::string& name, bo
 // Removes the container; `removed` is false when there was none.
 bool DeleteKeyContainer(const ContainerPlace& place, const std::string& name, bool& removed);
 // The container names of the place, ordered as the registry orders names:
-// ignoring ASCII letter case, bytes compared as unsigned.
+// by the simple uppercase of their UTF-16 units (posix/NameFold.h), so that
+// names beyond ASCII come after the ASCII ones.
 bool ListKeyContainers(const ContainerPlace& place, std::vector<std::string>& names);
 
 }  // namespace qv::os::posix

@@ -20,6 +20,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "os/posix/NameFold.h"
 #include "os/posix/RegistryStore.h"
 
 namespace qv::os {
@@ -31,7 +32,8 @@ using registry::Store;
 
 constexpr uint32_t kHandleTag = 0x52474B59;
 // Windows limits each component of a key name to 255 characters, and a
-// value name to 16,383 (here counted in bytes of the 8-bit name).
+// value name to 16,383 (UTF-16 units both; a name has at least as many
+// bytes of UTF-8 as units).
 constexpr size_t kMaxKeyNameLength = 255;
 constexpr size_t kMaxValueNameLength = 16383;
 // How much of a list one transaction reads.
@@ -90,13 +92,12 @@ RegistryKey NewHandle(const KeyHandle& parent, int64_t id, uint32_t access) {
   return reinterpret_cast<RegistryKey>(new KeyHandle{kHandleTag, id, access, parent.machine, {}, {}});
 }
 
-// Names compare as their ASCII upper case, as the registry compares them.
-std::string Fold(const char* name) {
-  std::string folded = name != nullptr ? name : "";
-  for (char& c : folded) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return folded;
+// Names compare as their folds (posix/NameFold.h), as the registry
+// compares them.
+std::string Fold(const char* name) { return posix::FoldName(name != nullptr ? name : ""); }
+
+bool IsTooLong(const char* name, size_t length, size_t limit) {
+  return length > limit && posix::FoldUnits(posix::FoldName(std::string_view(name, length))) > limit;
 }
 
 // The components of a subkey name, folded and as given. A leading "\" or
@@ -110,7 +111,7 @@ uint32_t SplitSubkey(const char* subkey, std::vector<std::string>& names, std::v
     const char* end = std::strchr(start, '\\');
     const size_t length = end != nullptr ? static_cast<size_t>(end - start) : std::strlen(start);
     if (length == 0) return end == nullptr ? kErrorSuccess : kErrorBadPathname;
-    if (length > kMaxKeyNameLength) return kErrorInvalidParameter;
+    if (IsTooLong(start, length, kMaxKeyNameLength)) return kErrorInvalidParameter;
     names.emplace_back(start, length);
     folds.push_back(Fold(names.back().c_str()));
     if (end == nullptr || end[1] == 0) return kErrorSuccess;
@@ -236,7 +237,8 @@ uint32_t Walk(Store& store, const std::vector<std::string>& folds, int64_t& id, 
     if (IsDenied(folds[reached])) return kErrorAccessDenied;
     // The Software keys of the roots are made with the store and never
     // deleted: every setting's path starts there, without a lookup.
-    if (folds[reached] == "SOFTWARE" && (id == registry::kLocalMachineId || id == registry::kCurrentUserId)) {
+    if (folds[reached] == registry::SoftwareFold() &&
+        (id == registry::kLocalMachineId || id == registry::kCurrentUserId)) {
       id = id == registry::kLocalMachineId ? registry::kLocalMachineSoftwareId : registry::kCurrentUserSoftwareId;
       continue;
     }
@@ -450,6 +452,10 @@ uint32_t ListItemAt(RegistryKey key, uint32_t needed, bool values, uint32_t inde
 
 }  // namespace
 
+NameForm RegistryNameForm() { return NameForm::kUtf8; }
+
+void SetRegistryNameDecoder(RegistryNameDecoder decoder) { Store::SetNameDecoder(decoder); }
+
 RegistryKey RegistryRootKey(RegistryRoot root) {
   return reinterpret_cast<RegistryKey>(root == RegistryRoot::kLocalMachine ? &g_localMachine : &g_currentUser);
 }
@@ -502,7 +508,7 @@ uint32_t QueryRegistryValue(RegistryKey key, const char* name, uint32_t* type, u
 uint32_t SetRegistryValue(RegistryKey key, const char* name, uint32_t type, const uint8_t* data,
                           uint32_t size) {
   if (data == nullptr && size != 0) return kErrorInvalidParameter;
-  if (name != nullptr && std::strlen(name) > kMaxValueNameLength) return kErrorInvalidParameter;
+  if (name != nullptr && IsTooLong(name, std::strlen(name), kMaxValueNameLength)) return kErrorInvalidParameter;
   return OnKey(key, kKeySetValue, true, [&](Store& store, const KeyHandle& handle) {
     return WriteValue(store, handle, name, type, data, size);
   });

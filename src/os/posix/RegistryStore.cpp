@@ -11,15 +11,18 @@
 #include <cstdlib>
 #include <climits>
 #include <cstring>
+#include <initializer_list>
 #include <iterator>
+#include <vector>
 
 #include "os/Registry.h"
+#include "os/posix/NameFold.h"
 
 namespace qv::os::registry {
 
 namespace {
 
-constexpr int kSchemaVersion = 2;
+constexpr int kSchemaVersion = 3;
 // The oldest version still read (and brought up to date when it can be).
 constexpr int kOldestVersion = 1;
 constexpr int kApplicationId = 0x51565247;  // "QVRG"
@@ -46,7 +49,7 @@ constexpr const char* kStatementText[] = {
 };
 static_assert(std::size(kStatementText) == static_cast<size_t>(Sql::kCount));
 
-constexpr char kSchema[] =
+constexpr char kTables[] =
     "CREATE TABLE keys("
     "  id INTEGER PRIMARY KEY AUTOINCREMENT,"
     "  parent INTEGER REFERENCES keys(id) ON DELETE CASCADE,"
@@ -60,19 +63,35 @@ constexpr char kSchema[] =
     "  type INTEGER NOT NULL,"
     "  data BLOB NOT NULL,"
     "  UNIQUE(key, fold));"
-    "CREATE INDEX vals_order ON vals(key);"
-    "INSERT INTO keys(id, parent, name, fold) VALUES"
-    "  (1, NULL, CAST('HKEY_LOCAL_MACHINE' AS BLOB), CAST('HKEY_LOCAL_MACHINE' AS BLOB)),"
-    "  (2, NULL, CAST('HKEY_CURRENT_USER' AS BLOB), CAST('HKEY_CURRENT_USER' AS BLOB)),"
-    "  (3, 1, CAST('Software' AS BLOB), CAST('SOFTWARE' AS BLOB)),"
-    "  (4, 2, CAST('Software' AS BLOB), CAST('SOFTWARE' AS BLOB));"
-    "PRAGMA application_id = 1364611655;"
-    "PRAGMA user_version = 2;";
+    "CREATE INDEX vals_order ON vals(key);";
+
+// A name's fold as an SQL blob literal.
+std::string FoldLiteral(const char* name) {
+  std::string literal = "X'";
+  for (const char byte : posix::FoldName(name)) {
+    char hex[3];
+    std::snprintf(hex, sizeof hex, "%02X", static_cast<unsigned char>(byte));
+    literal += hex;
+  }
+  return literal + "'";
+}
+
+// The whole schema of a new store, with its predefined keys.
+const std::string& Schema() {
+  static const std::string schema = [] {
+    const auto row = [](int id, const char* parent, const char* name) {
+      return "(" + std::to_string(id) + ", " + parent + ", CAST('" + name + "' AS BLOB), " + FoldLiteral(name) + ")";
+    };
+    return std::string(kTables) + "INSERT INTO keys(id, parent, name, fold) VALUES " +
+           row(1, "NULL", "HKEY_LOCAL_MACHINE") + ", " + row(2, "NULL", "HKEY_CURRENT_USER") + ", " +
+           row(3, "1", "Software") + ", " + row(4, "2", "Software") + ";PRAGMA application_id = " +
+           std::to_string(kApplicationId) + ";PRAGMA user_version = " + std::to_string(kSchemaVersion) + ";";
+  }();
+  return schema;
+}
 
 // Version 1 to 2: the index that lists a key's values in their order.
-constexpr char kUpgrade[] =
-    "CREATE INDEX IF NOT EXISTS vals_order ON vals(key);"
-    "PRAGMA user_version = 2;";
+constexpr char kIndexValues[] = "CREATE INDEX IF NOT EXISTS vals_order ON vals(key)";
 
 // The HKEY_CURRENT_USER keys and values of the store attached as "old"
 // (an earlier version's single store), copied with their ids (above those
@@ -95,7 +114,6 @@ constexpr char kDropUserKeys[] =
     "DELETE FROM old.vals WHERE key IN (2, 4);"
     "DELETE FROM old.keys WHERE parent IN (2, 4) AND id > 4;"
     "COMMIT;";
-static_assert(kApplicationId == 1364611655 && kSchemaVersion == 2);
 
 std::string HomeDirectory() {
   const char* home = std::getenv("HOME");
@@ -324,6 +342,16 @@ Store& Store::User() {
 
 Store& Store::For(bool machine) { return machine || UserPath() == MachinePath() ? Machine() : User(); }
 
+std::atomic<RegistryNameDecoder>& Store::NameDecoder() {
+  static std::atomic<RegistryNameDecoder> decoder{nullptr};
+  return decoder;
+}
+
+const std::string& SoftwareFold() {
+  static const std::string fold = posix::FoldName("Software");
+  return fold;
+}
+
 std::recursive_mutex& Store::Mutex() {
   static std::recursive_mutex mutex;
   return mutex;
@@ -356,10 +384,14 @@ void Store::Close() {
   inScope_ = false;
 }
 
+void Store::Say(const std::string& path, const std::string& text) {
+  std::fprintf(stderr, "quorvel: registry store %s: %s\n", path.c_str(), text.c_str());
+}
+
 void Store::Complain(const std::string& path, const std::string& problem) {
   if (complainedPath_ == path) return;
   complainedPath_ = path;
-  std::fprintf(stderr, "quorvel: registry store %s: %s\n", path.c_str(), problem.c_str());
+  Say(path, problem);
 }
 
 void Store::Refuse(const std::string& path, uint32_t error, const std::string& problem) {
@@ -577,19 +609,210 @@ uint32_t Store::CheckSchema(const std::string& path, bool& made) {
     Complain(path, std::string("cannot be read: ") + sqlite3_errstr(result));
     return ErrorFor(result);
   }
-  return identity.version < kSchemaVersion && writable_ ? Upgrade() : kErrorSuccess;
+  if (identity.version == kSchemaVersion || (writable_ && Upgrade(path))) return kErrorSuccess;
+  return UseUpdatedCopy(path);
 }
 
-// Brings an older store up to date; one that stays as it is (another
-// process holds it) is read as it is.
-uint32_t Store::Upgrade() {
-  if (Exec("BEGIN IMMEDIATE") != SQLITE_OK) return kErrorSuccess;
+// Brings an older store up to date in the file; false when it stays as it
+// is (another process kept it locked, or the disk is full).
+bool Store::Upgrade(const std::string& path) {
+  if (Exec("BEGIN IMMEDIATE") != SQLITE_OK) return false;
   Identity identity;
   int result = ReadIdentity(db_, "main", identity);
-  if (result == SQLITE_OK && identity.version < kSchemaVersion) result = Exec(kUpgrade);
+  if (result == SQLITE_OK && identity.version < kSchemaVersion) result = BringUpToDate(path, identity.version);
   if (result == SQLITE_OK) result = Exec("COMMIT");
   if (result != SQLITE_OK) Exec("ROLLBACK");
-  return kErrorSuccess;
+  return result == SQLITE_OK;
+}
+
+// An older store this process cannot bring up to date is read from a copy
+// in memory that it brings up to date there: its names must be compared as
+// the calls compare them. The copy is never written back.
+uint32_t Store::UseUpdatedCopy(const std::string& path) {
+  sqlite3* copy = nullptr;
+  int result = sqlite3_open_v2(":memory:", &copy, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                               nullptr);
+  sqlite3_backup* backup = result == SQLITE_OK ? sqlite3_backup_init(copy, "main", db_, "main") : nullptr;
+  result = backup != nullptr ? sqlite3_backup_step(backup, -1) : SQLITE_NOMEM;
+  const int finished = backup != nullptr ? sqlite3_backup_finish(backup) : SQLITE_OK;
+  if (result == SQLITE_DONE) result = finished;
+  if (result != SQLITE_OK) {
+    sqlite3_close_v2(copy);
+    Complain(path, std::string("is of an earlier version and cannot be read: ") + sqlite3_errstr(result));
+    return ErrorFor(result);
+  }
+  sqlite3_close_v2(db_);
+  db_ = copy;
+  writable_ = false;
+  sqlite3_extended_result_codes(db_, 1);
+  Exec("PRAGMA foreign_keys = ON");
+  Identity identity;
+  result = Exec("BEGIN");
+  if (result == SQLITE_OK) result = ReadIdentity(db_, "main", identity);
+  if (result == SQLITE_OK) result = BringUpToDate(path, identity.version);
+  if (result == SQLITE_OK) result = Exec("COMMIT");
+  if (result == SQLITE_OK) return kErrorSuccess;
+  Exec("ROLLBACK");
+  Complain(path, std::string("is of an earlier version and cannot be read: ") + sqlite3_errstr(result));
+  return ErrorFor(result);
+}
+
+// Inside the caller's write transaction: from `version` to the current one.
+int Store::BringUpToDate(const std::string& path, int64_t version) {
+  int result = version < 2 ? Exec(kIndexValues) : SQLITE_OK;
+  if (result == SQLITE_OK && version < 3) result = Refold(path);
+  if (result == SQLITE_OK) result = Exec(("PRAGMA user_version = " + std::to_string(kSchemaVersion)).c_str());
+  return result;
+}
+
+namespace {
+
+// A statement of the migration, finalised when it goes.
+class Prepared {
+ public:
+  Prepared(sqlite3* db, const char* sql) : result_(sqlite3_prepare_v2(db, sql, -1, &statement_, nullptr)) {}
+  ~Prepared() { sqlite3_finalize(statement_); }
+  Prepared(const Prepared&) = delete;
+  Prepared& operator=(const Prepared&) = delete;
+
+  int Result() const { return result_; }
+  sqlite3_stmt* Get() const { return statement_; }
+  std::string Bytes(int column) const {
+    const void* bytes = sqlite3_column_blob(statement_, column);
+    const int count = sqlite3_column_bytes(statement_, column);
+    return bytes != nullptr ? std::string(static_cast<const char*>(bytes), static_cast<size_t>(count)) : "";
+  }
+  // Binds the integers and then the blobs, steps once and resets.
+  int Run(std::initializer_list<int64_t> numbers, std::initializer_list<const std::string*> blobs) {
+    if (result_ != SQLITE_OK) return result_;
+    int index = 0;
+    for (const int64_t number : numbers) sqlite3_bind_int64(statement_, ++index, number);
+    for (const std::string* blob : blobs) {
+      sqlite3_bind_blob64(statement_, ++index, blob->data(), blob->size(), SQLITE_STATIC);
+    }
+    const int stepped = sqlite3_step(statement_);
+    sqlite3_reset(statement_);
+    return stepped == SQLITE_DONE ? SQLITE_OK : stepped;
+  }
+
+ private:
+  sqlite3_stmt* statement_ = nullptr;
+  int result_;
+};
+
+// A key or value of a store being folded anew.
+struct Refolded {
+  int64_t id = 0;     // the key's id, the value's rowid
+  int64_t owner = 0;  // the parent key (the key of a value), once merged
+  std::string name;
+  std::string fold;
+};
+
+// How many clashes the one message names before it counts the rest.
+constexpr size_t kClashesNamed = 8;
+
+}  // namespace
+
+// A name of an earlier version's store, as UTF-8 (RegistryNameDecoder).
+std::string Store::Reencoded(const std::string& name) {
+  if (posix::IsUtf8(name)) return name;
+  const RegistryNameDecoder decoder = NameDecoder().load();
+  std::string utf8;
+  return decoder != nullptr && decoder(name, utf8) && !utf8.empty() ? utf8 : name;
+}
+
+// Folds every key and value name again, as os/Registry.h compares names
+// (the earlier versions folded ASCII letters alone, on ANSI bytes). Names
+// that now fold together are merged, nothing that can be kept is lost: of
+// two sibling keys the first made stays, and the other's values and
+// subkeys join it (merged in turn); of two values of one key the first
+// (the stay's own before the joiner's) keeps its data. The clashes are
+// reported in one line. Inside the caller's write transaction.
+int Store::Refold(const std::string& path) {
+  std::vector<Refolded> keys;
+  std::map<int64_t, size_t> keyAt;  // id -> index in keys
+  std::map<std::pair<int64_t, std::string>, int64_t> stays;  // (parent, fold) -> the key that stays
+  std::map<int64_t, int64_t> stayOf;                         // every key -> the key it is now
+  std::map<int64_t, std::string> paths;                      // the staying keys' full names
+  std::vector<std::string> clashes;
+  {
+    Prepared read(db_, "SELECT id, parent, name FROM keys ORDER BY id");
+    int result = read.Result();
+    while (result == SQLITE_OK && (result = sqlite3_step(read.Get())) == SQLITE_ROW) {
+      Refolded key;
+      key.id = sqlite3_column_int64(read.Get(), 0);
+      const int64_t parent = sqlite3_column_int64(read.Get(), 1);
+      // Parents are made before their subkeys: every parent has been seen.
+      const auto parentStay = stayOf.find(parent);
+      key.owner = parentStay != stayOf.end() ? parentStay->second : parent;
+      key.name = Reencoded(read.Bytes(2));
+      key.fold = posix::FoldName(key.name);
+      const auto [at, fresh] = stays.emplace(std::make_pair(key.owner, key.fold), key.id);
+      stayOf[key.id] = at->second;
+      const std::string full = key.owner != 0 ? paths[key.owner] + "\\" + key.name : key.name;
+      if (fresh) {
+        paths[key.id] = full;
+      } else {
+        clashes.push_back("key \"" + full + "\" joined \"" + paths[at->second] + "\"");
+      }
+      keyAt[key.id] = keys.size();
+      keys.push_back(std::move(key));
+    }
+    if (result != SQLITE_DONE) return result;
+  }
+  std::vector<Refolded> values;
+  std::vector<int64_t> dropped;
+  {
+    std::map<std::pair<int64_t, std::string>, std::string> taken;  // (key, fold) -> the name kept
+    // By key and then as made: the staying key's own values come first.
+    Prepared read(db_, "SELECT rowid, key, name FROM vals ORDER BY key, rowid");
+    int result = read.Result();
+    while (result == SQLITE_OK && (result = sqlite3_step(read.Get())) == SQLITE_ROW) {
+      Refolded value;
+      value.id = sqlite3_column_int64(read.Get(), 0);
+      value.owner = stayOf[sqlite3_column_int64(read.Get(), 1)];
+      value.name = Reencoded(read.Bytes(2));
+      value.fold = posix::FoldName(value.name);
+      const auto [at, fresh] = taken.emplace(std::make_pair(value.owner, value.fold), value.name);
+      if (fresh) {
+        values.push_back(std::move(value));
+      } else {
+        clashes.push_back("value \"" + value.name + "\" of \"" + paths[value.owner] + "\" dropped for \"" +
+                          at->second + "\"");
+        dropped.push_back(value.id);
+      }
+    }
+    if (result != SQLITE_DONE) return result;
+  }
+  // Every fold first becomes a text unique to its row (a text never equals
+  // a blob), so that no row meets another's old fold on the way.
+  int result = Exec("UPDATE keys SET fold = 'x' || id; UPDATE vals SET fold = 'x' || rowid");
+  Prepared dropValue(db_, "DELETE FROM vals WHERE rowid = ?1");
+  for (size_t i = 0; result == SQLITE_OK && i < dropped.size(); ++i) result = dropValue.Run({dropped[i]}, {});
+  Prepared moveKey(db_, "UPDATE keys SET parent = nullif(?2, 0), name = ?3, fold = ?4 WHERE id = ?1");
+  for (size_t i = 0; result == SQLITE_OK && i < keys.size(); ++i) {
+    const Refolded& key = keys[i];
+    if (stayOf[key.id] == key.id) result = moveKey.Run({key.id, key.owner}, {&key.name, &key.fold});
+  }
+  Prepared moveValue(db_, "UPDATE vals SET key = ?2, name = ?3, fold = ?4 WHERE rowid = ?1");
+  for (size_t i = 0; result == SQLITE_OK && i < values.size(); ++i) {
+    const Refolded& value = values[i];
+    result = moveValue.Run({value.id, value.owner}, {&value.name, &value.fold});
+  }
+  // The keys that joined another, now without values or subkeys.
+  Prepared dropKey(db_, "DELETE FROM keys WHERE id = ?1");
+  for (size_t i = keys.size(); result == SQLITE_OK && i-- > 0;) {
+    if (stayOf[keys[i].id] != keys[i].id) result = dropKey.Run({keys[i].id}, {});
+  }
+  if (result == SQLITE_OK && !clashes.empty()) ReportClashes(path, clashes);
+  return result;
+}
+
+void Store::ReportClashes(const std::string& path, const std::vector<std::string>& clashes) {
+  std::string text = "names that differ only in letter case now name one key or value:";
+  for (size_t i = 0; i < clashes.size() && i < kClashesNamed; ++i) text += (i == 0 ? " " : "; ") + clashes[i];
+  if (clashes.size() > kClashesNamed) text += "; and " + std::to_string(clashes.size() - kClashesNamed) + " more";
+  Say(path, text);
 }
 
 // Gives a new store its schema. Two processes may find the same new file at
@@ -619,18 +842,20 @@ uint32_t Store::CreateSchema(bool& made) {
   Identity identity;
   if (result == SQLITE_OK) result = ReadIdentity(db_, "main", identity);
   made = result == SQLITE_OK && IsNew(identity);
-  if (made) result = Exec(kSchema);
+  if (made) result = Exec(Schema().c_str());
   Identity old;
   const bool moving = made && result == SQLITE_OK && attached && ReadIdentity(db_, "old", old) == SQLITE_OK &&
                       IsReadable(old);
   if (moving) {
-    const int copied = Exec(kCopyUserKeys);
+    int copied = Exec(kCopyUserKeys);
+    // Keys of an earlier version are folded as this one folds names.
+    if (copied == SQLITE_OK && old.version < kSchemaVersion) copied = Refold(Path());
     if (copied != SQLITE_OK) {
       // The machine store keeps them; the new store starts without them.
       Complain(machinePath, std::string("its HKEY_CURRENT_USER keys could not be moved to ") + Path() + ": " +
                                 sqlite3_errstr(copied));
       Exec("ROLLBACK; BEGIN IMMEDIATE");
-      result = Exec(kSchema);
+      result = Exec(Schema().c_str());
     }
   }
   if (result == SQLITE_OK) result = Exec("COMMIT");

@@ -77,11 +77,15 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <mutex>
 #include <string>
 #include <utility>
+#include <vector>
+
+#include "os/Registry.h"
 
 namespace qv::os::registry {
 
@@ -91,6 +95,9 @@ inline constexpr int64_t kLocalMachineSoftwareId = 3;
 inline constexpr int64_t kCurrentUserSoftwareId = 4;
 // Keys up to this id are the predefined ones, which cannot be deleted.
 inline constexpr int64_t kLastPredefinedId = 4;
+
+// The fold of "Software", the name of keys 3 and 4.
+const std::string& SoftwareFold();
 
 // The statements of the store, prepared on first use.
 enum class Sql {
@@ -125,6 +132,9 @@ class Store {
   static Store& User();
   // The one lock of every store.
   static std::recursive_mutex& Mutex();
+  // Decodes the ANSI names of an earlier version's store
+  // (SetRegistryNameDecoder).
+  static void SetNameDecoder(RegistryNameDecoder decoder) { NameDecoder().store(decoder); }
 
   // Transactions, nested by depth; only the outermost one reaches SQLite.
   // Begin answers the store's error when it cannot be used; End rolls back
@@ -200,7 +210,13 @@ class Store {
   uint32_t Open(const std::string& path);
   uint32_t CheckSchema(const std::string& path, bool& made);
   uint32_t CreateSchema(bool& made);
-  uint32_t Upgrade();
+  bool Upgrade(const std::string& path);
+  uint32_t UseUpdatedCopy(const std::string& path);
+  int BringUpToDate(const std::string& path, int64_t version);
+  int Refold(const std::string& path);
+  static std::string Reencoded(const std::string& name);
+  static std::atomic<RegistryNameDecoder>& NameDecoder();
+  void ReportClashes(const std::string& path, const std::vector<std::string>& clashes);
   void MoveUserKeysFrom(const std::string& machinePath);
   void CheckDataVersion();
   void RollBack();
@@ -211,6 +227,8 @@ class Store {
   // Steps one of the statements without results (the transaction ones).
   int Run(Sql which);
   void Complain(const std::string& path, const std::string& problem);
+  // One line on stderr about the store's file.
+  static void Say(const std::string& path, const std::string& text);
 
   const bool machine_;
   // The user's own rules apply to the file now open (a machine store that

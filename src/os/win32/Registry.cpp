@@ -26,6 +26,11 @@ RegistryKey FromHkey(HKEY key) { return reinterpret_cast<RegistryKey>(key); }
 
 }  // namespace
 
+NameForm RegistryNameForm() { return NameForm::kAnsi; }
+
+// The registry converts names itself.
+void SetRegistryNameDecoder(RegistryNameDecoder) {}
+
 RegistryKey RegistryRootKey(RegistryRoot root) {
   return FromHkey(root == RegistryRoot::kLocalMachine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER);
 }
