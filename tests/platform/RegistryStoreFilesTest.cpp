@@ -28,6 +28,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "os/Registry.h"
@@ -624,6 +625,181 @@ TEST_F(RegistryStoreFilesTest, LongListsComeInOrderAndSeeThisProcesssChanges) {
   ASSERT_EQ(os::EnumRegistryValue(key.Get(), 1501, name, type, data), 0u);
   EXPECT_EQ(std::string(data.begin(), data.end()), "1502");
   EXPECT_EQ(os::EnumRegistryValue(key.Get(), kValues - 1, name, type, data), os::kErrorNoMoreItems);
+}
+
+// Names compare as the registry compares them: letters beyond ASCII
+// without regard to case, through AppSettings and qvreg alike, and a name
+// of a double-byte code page whose trail byte is an ASCII letter stays
+// apart from the name that byte's capital would make.
+TEST_F(RegistryStoreFilesTest, NamesDifferingInTheCaseOfAnyLetterAreOneName) {
+  const std::string store = scope_.Dir().Name("fold.db");
+  scope_.Hooks()->registryStorePath = store;
+  scope_.Hooks().SetAnsiCodePage(1252);
+  ASSERT_TRUE(WriteSetting("\xC9t\xE9", "Gr\xFC\xDF" "e", "one"));  // Été, Grüße
+  std::string value;
+  EXPECT_TRUE(ReadSetting("\xE9T\xC9", "GR\xDC\xDF" "E", value)) << "éTÉ, GRÜßE";
+  EXPECT_EQ(value, "one");
+  EXPECT_FALSE(ReadSetting("\xC9t\xE9", "GR\xDC" "SSE", value)) << "a sharp s is no SS";
+
+  scope_.Hooks().SetAnsiCodePage(932);
+  // 0x83 0x61 is U+30C2 and 0x83 0x41 U+30A2: with bytes folded as ASCII
+  // they were one name.
+  ASSERT_TRUE(WriteSetting("Co", "\x83\x61", "dji"));
+  ASSERT_TRUE(WriteSetting("Co", "\x83\x41", "a"));
+  EXPECT_TRUE(ReadSetting("Co", "\x83\x61", value));
+  EXPECT_EQ(value, "dji");
+  EXPECT_TRUE(ReadSetting("Co", "\x83\x41", value));
+  EXPECT_EQ(value, "a");
+  os::CloseRegistryStore();
+
+  // qvreg, given the names in UTF-8, finds the same key and value.
+  const std::map<std::string, std::string> environment{{"QUORVEL_REGISTRY", store},
+                                                       {"XDG_STATE_HOME", scope_.Dir().Name("qvreg-state")}};
+  const Ran query = RunAs(::getuid(), ::getgid(), environment,
+                          {Qvreg(), "query", "HKLM\\Software\\\xC3\xA9t\xC3\xA9\\App", "/v", "GR\xC3\x9C\xC3\x9F" "E"});
+  EXPECT_EQ(query.status, 0) << query.err;
+  EXPECT_NE(query.out.find("REG_SZ    one"), std::string::npos) << query.out;
+  const Ran add = RunAs(::getuid(), ::getgid(), environment,
+                        {Qvreg(), "add", "HKLM\\Software\\\xC3\x89T\xC3\x89\\APP", "/v", "gr\xC3\xBC\xC3\x9F" "e", "/d",
+                         "two", "/f"});
+  EXPECT_EQ(add.status, 0) << add.err;
+  scope_.Hooks().SetAnsiCodePage(1252);
+  EXPECT_TRUE(ReadSetting("\xC9t\xE9", "Gr\xFC\xDF" "e", value));
+  EXPECT_EQ(value, "two") << "qvreg changed the one value";
+}
+
+// Subkeys are listed as the registry orders them, by the uppercase of
+// their UTF-16 units: a character beyond U+FFFF (a surrogate pair) comes
+// before the last units of the plane, where the order of UTF-8 bytes
+// would put it after them.
+TEST_F(RegistryStoreFilesTest, SubkeysAreListedInTheRegistrysOrder) {
+  scope_.Hooks()->registryStorePath = scope_.Dir().Name("order.db");
+  const std::vector<std::string> made = {"zeta", "\xC3\xA9t\xC3\xA9", "\xEF\xBD\x82", "Alpha", "\xCE\xA9mega",
+                                         "\xF0\x9F\x98\x80", "ZETA2"};  // ..., été, fullwidth b, ..., Ωmega, U+1F600
+  for (const std::string& name : made) {
+    ASSERT_EQ(SetValue(os::RegistryRoot::kLocalMachine, "Software\\Order\\" + name, "", ""), 0u) << name;
+  }
+  os::ScopedRegistryKey key;
+  ASSERT_EQ(os::OpenRegistryKey(RegistryScope::LocalMachine(), "Software\\ORDER", os::kKeyRead, *key.Receive()), 0u);
+  std::vector<std::string> listed;
+  std::string name;
+  for (uint32_t i = 0; os::EnumRegistryKey(key.Get(), i, name) == 0; ++i) listed.push_back(name);
+  EXPECT_EQ(listed, (std::vector<std::string>{"Alpha", "zeta", "ZETA2", "\xC3\xA9t\xC3\xA9", "\xCE\xA9mega",
+                                              "\xF0\x9F\x98\x80", "\xEF\xBD\x82"}));
+}
+
+// A store of version 2: names in the ANSI code page (1252 here; the key
+// containers' in UTF-8), folded by their ASCII letters alone, so that
+// "Été" and "été" were two keys.
+void MakeVersion2Store(const std::string& path) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr), SQLITE_OK);
+  const char* sql =
+      "CREATE TABLE keys(id INTEGER PRIMARY KEY AUTOINCREMENT,"
+      "  parent INTEGER REFERENCES keys(id) ON DELETE CASCADE, name BLOB NOT NULL, fold BLOB NOT NULL,"
+      "  UNIQUE(parent, fold));"
+      "CREATE TABLE vals(key INTEGER NOT NULL REFERENCES keys(id) ON DELETE CASCADE, name BLOB NOT NULL,"
+      "  fold BLOB NOT NULL, type INTEGER NOT NULL, data BLOB NOT NULL, UNIQUE(key, fold));"
+      "CREATE INDEX vals_order ON vals(key);"
+      "INSERT INTO keys VALUES"
+      "  (1, NULL, CAST('HKEY_LOCAL_MACHINE' AS BLOB), CAST('HKEY_LOCAL_MACHINE' AS BLOB)),"
+      "  (2, NULL, CAST('HKEY_CURRENT_USER' AS BLOB), CAST('HKEY_CURRENT_USER' AS BLOB)),"
+      "  (3, 1, CAST('Software' AS BLOB), CAST('SOFTWARE' AS BLOB)),"
+      "  (4, 2, CAST('Software' AS BLOB), CAST('SOFTWARE' AS BLOB)),"
+      // Software\Été\App and Software\été\App, each with a Sub below.
+      "  (5, 3, X'C974E9', X'C954E9'), (6, 3, X'E974E9', X'E954E9'),"
+      "  (7, 5, CAST('App' AS BLOB), CAST('APP' AS BLOB)), (8, 6, CAST('app' AS BLOB), CAST('APP' AS BLOB)),"
+      "  (9, 8, CAST('Sub' AS BLOB), CAST('SUB' AS BLOB)), (10, 7, CAST('sub' AS BLOB), CAST('SUB' AS BLOB)),"
+      "  (11, 3, CAST('Plain' AS BLOB), CAST('PLAIN' AS BLOB)),"
+      "  (12, 4, CAST('Quorvel' AS BLOB), CAST('QUORVEL' AS BLOB)), (13, 12, CAST('Crypto' AS BLOB), CAST('CRYPTO' AS BLOB)),"
+      "  (14, 13, CAST('RSA' AS BLOB), CAST('RSA' AS BLOB));"
+      "INSERT INTO vals(key, name, fold, type, data) VALUES"
+      "  (8, CAST('name' AS BLOB), CAST('NAME' AS BLOB), 1, CAST('from lower' AS BLOB)),"  // made before Été's
+      "  (7, CAST('name' AS BLOB), CAST('NAME' AS BLOB), 1, CAST('from upper' AS BLOB)),"
+      "  (8, CAST('only' AS BLOB), CAST('ONLY' AS BLOB), 1, CAST('only in lower' AS BLOB)),"
+      "  (7, X'4772FCDF65', X'4752FCDF45', 1, CAST('first' AS BLOB)),"  // Grüße
+      "  (7, X'4752DCDF45', X'4752DCDF45', 1, CAST('second' AS BLOB)),"  // GRÜßE
+      "  (9, CAST('deep' AS BLOB), CAST('DEEP' AS BLOB), 1, CAST('below lower' AS BLOB)),"
+      "  (10, CAST('deeper' AS BLOB), CAST('DEEPER' AS BLOB), 1, CAST('below upper' AS BLOB)),"
+      "  (11, CAST('x' AS BLOB), CAST('X' AS BLOB), 1, CAST('plain' AS BLOB)),"
+      "  (14, X'CEB1CEBB', X'CEB1CEBB', 0, X'');"  // a container named in UTF-8
+      "PRAGMA application_id = 1364611655;"
+      "PRAGMA user_version = 2;";
+  EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  sqlite3_close_v2(db);
+  ::chmod(path.c_str(), 0600);
+}
+
+std::string StoreText(const std::string& path, const char* sql) {
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  sqlite3_stmt* statement = nullptr;
+  sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
+  std::string text;
+  if (sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_text(statement, 0) != nullptr) {
+    text = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+  }
+  sqlite3_finalize(statement);
+  sqlite3_close_v2(db);
+  return text;
+}
+
+// The first process that opens an older store folds its names anew: keys
+// that now fold together become the first one made, with the values and
+// subkeys of both; of two values that now fold together the first keeps
+// its data. One line on stderr names the store and the names.
+TEST_F(RegistryStoreFilesTest, AnOlderStoreIsFoldedAnewKeepingEveryValueItCan) {
+  const std::string store = scope_.Dir().Name("old.db");
+  MakeVersion2Store(store);
+  scope_.Hooks()->registryStorePath = store;
+  scope_.Hooks().SetAnsiCodePage(1252);
+
+  testing::internal::CaptureStderr();
+  std::string value;
+  EXPECT_TRUE(ReadSetting("\xE9t\xE9", "name", value)) << "été";
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(value, "from upper") << "Été was made first: its value stays";
+  EXPECT_EQ(said.find('\n'), said.size() - 1) << "one line: " << said;
+  for (const char* named : {store.c_str(), "names that differ only in letter case",
+                            "key \"HKEY_LOCAL_MACHINE\\Software\\\xC3\xA9t\xC3\xA9\" joined "
+                            "\"HKEY_LOCAL_MACHINE\\Software\\\xC3\x89t\xC3\xA9\"",
+                            "value \"name\"", "value \"GR\xC3\x9C\xC3\x9F" "E\" of \"HKEY_LOCAL_MACHINE\\Software\\"
+                            "\xC3\x89t\xC3\xA9\\App\" dropped for \"Gr\xC3\xBC\xC3\x9F" "e\""}) {
+    EXPECT_NE(said.find(named), std::string::npos) << named << " in " << said;
+  }
+
+  EXPECT_TRUE(ReadSetting("\xC9t\xE9", "ONLY", value));
+  EXPECT_EQ(value, "only in lower");
+  EXPECT_TRUE(ReadSetting("\xC9t\xE9", "gr\xFC\xDF" "e", value));
+  EXPECT_EQ(value, "first");
+  std::string text;
+  EXPECT_EQ(GetValue(os::RegistryRoot::kLocalMachine, "Software\\Plain", "X", text), 0u);
+  EXPECT_EQ(text, "plain");
+  for (const auto& [path, name, data] : {std::tuple<const char*, const char*, const char*>{
+                                             "Software\\\xC3\x89t\xC3\xA9\\App\\Sub", "deep", "below lower"},
+                                         {"Software\\\xC3\xA9t\xC3\xA9\\app\\sub", "deeper", "below upper"}}) {
+    EXPECT_EQ(GetValue(os::RegistryRoot::kLocalMachine, path, name, text), 0u) << path;
+    EXPECT_EQ(text, data);
+  }
+  uint32_t ended = 0;
+  EXPECT_EQ(ListValues(os::RegistryRoot::kLocalMachine, "Software\\\xC3\x89t\xC3\xA9\\App", ended),
+            (std::vector<std::string>{"name=from upper", "only=only in lower", "Gr\xC3\xBC\xC3\x9F" "e=first"}))
+      << "in the order they were made";
+  EXPECT_EQ(ListValues(os::RegistryRoot::kCurrentUser, "Software\\Quorvel\\Crypto\\RSA", ended),
+            (std::vector<std::string>{"\xCE\xB1\xCE\xBB="}))
+      << "a UTF-8 name keeps its bytes";
+  os::CloseRegistryStore();
+
+  EXPECT_EQ(StoreText(store, "PRAGMA user_version"), "3");
+  EXPECT_EQ(StoreText(store, "SELECT count(*) FROM keys WHERE parent = 3"), "2") << "Été and Plain";
+  EXPECT_EQ(StoreText(store, "SELECT hex(name) FROM keys WHERE id = 5"), "C38974C3A9")
+      << "the name in UTF-8";
+  EXPECT_EQ(StoreText(store, "PRAGMA integrity_check"), "ok");
+  EXPECT_EQ(StoreText(store, "PRAGMA foreign_key_check"), "");
+
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(ReadSetting("\xC9t\xE9", "name", value));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "folded once";
 }
 
 }  // namespace

@@ -737,8 +737,8 @@ int Store::Refold(const std::string& path) {
   std::vector<std::string> clashes;
   {
     Prepared read(db_, "SELECT id, parent, name FROM keys ORDER BY id");
-    int result = read.Result();
-    while (result == SQLITE_OK && (result = sqlite3_step(read.Get())) == SQLITE_ROW) {
+    int result = read.Result() == SQLITE_OK ? SQLITE_ROW : read.Result();
+    while (result == SQLITE_ROW && (result = sqlite3_step(read.Get())) == SQLITE_ROW) {
       Refolded key;
       key.id = sqlite3_column_int64(read.Get(), 0);
       const int64_t parent = sqlite3_column_int64(read.Get(), 1);
@@ -766,8 +766,8 @@ int Store::Refold(const std::string& path) {
     std::map<std::pair<int64_t, std::string>, std::string> taken;  // (key, fold) -> the name kept
     // By key and then as made: the staying key's own values come first.
     Prepared read(db_, "SELECT rowid, key, name FROM vals ORDER BY key, rowid");
-    int result = read.Result();
-    while (result == SQLITE_OK && (result = sqlite3_step(read.Get())) == SQLITE_ROW) {
+    int result = read.Result() == SQLITE_OK ? SQLITE_ROW : read.Result();
+    while (result == SQLITE_ROW && (result = sqlite3_step(read.Get())) == SQLITE_ROW) {
       Refolded value;
       value.id = sqlite3_column_int64(read.Get(), 0);
       value.owner = stayOf[sqlite3_column_int64(read.Get(), 1)];
