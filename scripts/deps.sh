@@ -32,13 +32,14 @@ qv_packages_windows=(
 # icu-devtools for bench/qvconv_processes; chromium and curl post the
 # real-client forms; zlib for Windows packs the COM tests' PNG pictures;
 # Xvfb is the OLE container test's display, DejaVu the font its pictures
-# are drawn in.
+# are drawn in; unicode-data is what the registry store's uppercase table
+# is checked against.
 qv_packages_tests=(
   googletest libgtest-dev libbenchmark-dev
   libssl-dev libicu-dev locales
   time hyperfine icu-devtools
   chromium curl
-  libz-mingw-w64-dev xvfb xauth fonts-dejavu-core
+  libz-mingw-w64-dev xvfb xauth fonts-dejavu-core unicode-data
 )
 qv_packages_package=(lintian msitools wixl zip unzip)
 qv_packages_fuzz=(clang libclang-rt-dev)

@@ -744,6 +744,38 @@ std::string StoreText(const std::string& path, const char* sql) {
   return text;
 }
 
+// An older store this process cannot fold anew (a read-only file system,
+// a full disk) is read all the same, from a copy folded in memory, and
+// the file is left as it was.
+TEST_F(RegistryStoreFilesTest, AnOlderStoreThatCannotBeWrittenIsReadFolded) {
+  for (const bool readOnly : {true, false}) {
+    SCOPED_TRACE(readOnly ? "read-only" : "full");
+    const qvtest::PrivateTmpfs volume(1 << 20);
+    if (!volume.Mounted()) GTEST_SKIP() << volume.Why();
+    const std::string store = volume.Name("old.db");
+    MakeVersion2Store(store);
+    if (readOnly) {
+      ASSERT_TRUE(volume.MakeReadOnly());
+    } else {
+      volume.Fill();
+    }
+    const std::vector<uint8_t> before = FileBytes(store);
+    scope_.Hooks()->registryStorePath = store;
+    scope_.Hooks().SetAnsiCodePage(1252);
+    testing::internal::CaptureStderr();
+    std::string value;
+    EXPECT_TRUE(ReadSetting("\xE9T\xC9", "NAME", value));
+    EXPECT_EQ(value, "from upper");
+    EXPECT_TRUE(ReadSetting("\xC9t\xE9", "only", value));
+    EXPECT_EQ(value, "only in lower");
+    EXPECT_FALSE(WriteSetting("\xC9t\xE9", "only", "changed"));
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("names that differ only in letter case"), std::string::npos) << said;
+    os::CloseRegistryStore();
+    EXPECT_EQ(FileBytes(store), before);
+  }
+}
+
 // The first process that opens an older store folds its names anew: keys
 // that now fold together become the first one made, with the values and
 // subkeys of both; of two values that now fold together the first keeps

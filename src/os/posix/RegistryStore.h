@@ -21,7 +21,7 @@
 // the same; the company and product keys that a read would create are then
 // not created.
 //
-// The file (schema version 2, kept in PRAGMA user_version, and the
+// The file (schema version 3, kept in PRAGMA user_version, and the
 // application id 0x51565247 "QVRG", so a file is known as a store):
 //   keys(id INTEGER PRIMARY KEY AUTOINCREMENT, parent -> keys.id ON DELETE
 //        CASCADE, name BLOB, fold BLOB, UNIQUE(parent, fold))
@@ -29,14 +29,20 @@
 //        type INTEGER, data BLOB, UNIQUE(key, fold)), indexed by (key,
 //        rowid) so that a key's values are listed in the order they were
 //        made without sorting them
-// `name` keeps a name as it was first given, `fold` is its ASCII upper
-// case, the form names are compared in. Ids are never reused, so a handle
-// of a deleted key cannot reach a later key of the same name. Keys 1 and 2
-// are the roots HKEY_LOCAL_MACHINE and HKEY_CURRENT_USER, keys 3 and 4 their
-// Software keys, made with every file and never deleted (a file holds the
-// keys of the roots it serves). A store of version 0 with no tables is new
-// and gets the schema; version 1 (without the index) is read as it is and
-// given the index by the first process that can write it.
+// `name` keeps a name in UTF-8 as it was first given, `fold` is its fold
+// (posix/NameFold.h: the simple uppercase of each UTF-16 unit, big-endian),
+// the form names are compared and subkeys ordered in. Ids are never
+// reused, so a handle of a deleted key cannot reach a later key of the
+// same name. Keys 1 and 2 are the roots HKEY_LOCAL_MACHINE and
+// HKEY_CURRENT_USER, keys 3 and 4 their Software keys, made with every file
+// and never deleted (a file holds the keys of the roots it serves). A store
+// of version 0 with no tables is new and gets the schema. Versions 1 (no
+// index) and 2 kept names in the ANSI code page of their writer and folded
+// ASCII letters alone: the first process that can write such a store
+// brings it up to date (Refold: names re-encoded through the
+// RegistryNameDecoder, folded anew, and the keys and values that now fold
+// together merged, reported in one line); a process that cannot reads a
+// copy brought up to date in memory.
 //
 // When a separate machine store is in use and the user's own store is made
 // new, the HKEY_CURRENT_USER keys that the machine store holds (where an
