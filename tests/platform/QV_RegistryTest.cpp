@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "charset/EncodingConvert.h"
 #include "support/RecordingLog.h"
 #include "support/RegistryScope.h"
 #include "support/TestSupport.h"
@@ -67,6 +68,20 @@ TEST_F(QV_RegistryTest, SettingsAreTerminatedStringsUnderSoftwareCompanyProduct)
   EXPECT_EQ(value.type, os::kRegSz);
   EXPECT_EQ(qvtest::Hex(value.bytes), qvtest::Hex(Terminated("caf\xE9 ok"))) << "the caller's 8-bit bytes and one NUL";
   EXPECT_EQ(ReadApp(Company(), "Product", "GREETING").text, "caf\xE9 ok");
+}
+
+// Names compare without regard to the case of any letter, as the
+// registry compares them, and a sharp s is no "SS": the same on both
+// builds.
+TEST_F(QV_RegistryTest, NamesIgnoreTheCaseOfEveryLetter) {
+  if (EncodingConvert::AnsiCodePage() != 1252) GTEST_SKIP() << "the names are Windows-1252";
+  const std::string made = scope_.Company() + "\\\xC9t\xE9";  // Été
+  const std::string asked = scope_.Company() + "\\\xE9T\xC9";  // éTÉ
+  ASSERT_TRUE(WriteApp(made.c_str(), "App", "Gr\xFC\xDF" "e", "one"));  // Grüße
+  EXPECT_EQ(ReadApp(asked.c_str(), "APP", "GR\xDC\xDF" "E").text, "one");
+  EXPECT_FALSE(ReadApp(asked.c_str(), "APP", "GR\xDC" "SSE").found);
+  ASSERT_TRUE(WriteApp(asked.c_str(), "app", "gr\xFC\xDF" "e", "two"));
+  EXPECT_EQ(ReadApp(made.c_str(), "App", "Gr\xFC\xDF" "e").text, "two") << "one value, overwritten";
 }
 
 // A nested company name is a feature: the "\" descends.

@@ -33,6 +33,7 @@
 
 #include "os/Registry.h"
 #include "platform/QV_Registry.h"
+#include "platform/RegistryNames.h"
 #include "support/PrivateTmpfs.h"
 #include "support/RegistryScope.h"
 #include "support/TestSupport.h"
@@ -712,7 +713,9 @@ void MakeVersion2Store(const std::string& path) {
       "  (9, 8, CAST('Sub' AS BLOB), CAST('SUB' AS BLOB)), (10, 7, CAST('sub' AS BLOB), CAST('SUB' AS BLOB)),"
       "  (11, 3, CAST('Plain' AS BLOB), CAST('PLAIN' AS BLOB)),"
       "  (12, 4, CAST('Quorvel' AS BLOB), CAST('QUORVEL' AS BLOB)), (13, 12, CAST('Crypto' AS BLOB), CAST('CRYPTO' AS BLOB)),"
-      "  (14, 13, CAST('RSA' AS BLOB), CAST('RSA' AS BLOB));"
+      "  (14, 13, CAST('RSA' AS BLOB), CAST('RSA' AS BLOB)),"
+      // HKEY_CURRENT_USER\Software\Ärger and \ärger (where the user's keys lay).
+      "  (15, 4, X'C472676572', X'C452474552'), (16, 4, X'E472676572', X'E452474552');"
       "INSERT INTO vals(key, name, fold, type, data) VALUES"
       "  (8, CAST('name' AS BLOB), CAST('NAME' AS BLOB), 1, CAST('from lower' AS BLOB)),"  // made before Été's
       "  (7, CAST('name' AS BLOB), CAST('NAME' AS BLOB), 1, CAST('from upper' AS BLOB)),"
@@ -722,7 +725,10 @@ void MakeVersion2Store(const std::string& path) {
       "  (9, CAST('deep' AS BLOB), CAST('DEEP' AS BLOB), 1, CAST('below lower' AS BLOB)),"
       "  (10, CAST('deeper' AS BLOB), CAST('DEEPER' AS BLOB), 1, CAST('below upper' AS BLOB)),"
       "  (11, CAST('x' AS BLOB), CAST('X' AS BLOB), 1, CAST('plain' AS BLOB)),"
-      "  (14, X'CEB1CEBB', X'CEB1CEBB', 0, X'');"  // a container named in UTF-8
+      "  (14, X'CEB1CEBB', X'CEB1CEBB', 0, X''),"  // a container named in UTF-8
+      "  (15, CAST('mine' AS BLOB), CAST('MINE' AS BLOB), 1, CAST('upper' AS BLOB)),"
+      "  (16, CAST('mine' AS BLOB), CAST('MINE' AS BLOB), 1, CAST('lower' AS BLOB)),"
+      "  (16, CAST('also' AS BLOB), CAST('ALSO' AS BLOB), 1, CAST('lower too' AS BLOB));"
       "PRAGMA application_id = 1364611655;"
       "PRAGMA user_version = 2;";
   EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
@@ -742,6 +748,37 @@ std::string StoreText(const std::string& path, const char* sql) {
   sqlite3_finalize(statement);
   sqlite3_close_v2(db);
   return text;
+}
+
+// The user's keys that an older single store holds move into the user's
+// new store folded anew, clashes merged there, and the older store itself
+// is folded when it is next used as the machine store.
+TEST_F(RegistryStoreFilesTest, TheUsersKeysOfAnOlderSingleStoreMoveFolded) {
+  const std::string single = scope_.Dir().Name("single.db");
+  MakeVersion2Store(single);
+  scope_.Hooks()->registryStorePath = single;
+  scope_.Hooks()->registryUserStorePath = scope_.Dir().Name("user/registry.db");
+  scope_.Hooks().SetAnsiCodePage(1252);
+  // As every way into the registry does before its first call (the seam
+  // is called directly here).
+  RegistryNames::Prepare();
+  testing::internal::CaptureStderr();
+  uint32_t ended = 0;
+  EXPECT_EQ(ListValues(os::RegistryRoot::kCurrentUser, "Software\\\xC3\xA4rger", ended),
+            (std::vector<std::string>{"mine=upper", "also=lower too"}));
+  EXPECT_EQ(ListValues(os::RegistryRoot::kCurrentUser, "Software\\Quorvel\\Crypto\\RSA", ended),
+            (std::vector<std::string>{"\xCE\xB1\xCE\xBB="}));
+  std::string value;
+  EXPECT_TRUE(ReadSetting("\xE9t\xE9", "name", value));
+  EXPECT_EQ(value, "from upper");
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find(scope_.Hooks()->registryUserStorePath + ": names that differ only in letter case"),
+            std::string::npos)
+      << said;
+  EXPECT_NE(said.find("\"HKEY_CURRENT_USER\\Software\\\xC3\xA4rger\" joined"), std::string::npos) << said;
+  os::CloseRegistryStore();
+  EXPECT_EQ(StoreText(single, "PRAGMA user_version"), "3");
+  EXPECT_EQ(StoreText(single, "SELECT count(*) FROM keys WHERE parent = 4"), "0") << "moved out";
 }
 
 // An older store this process cannot fold anew (a read-only file system,

@@ -523,20 +523,45 @@ struct Identity {
   int64_t tables = 0;
 };
 
-int ReadIdentity(sqlite3* db, const char* schema, Identity& identity) {
-  const std::string sql = std::string("SELECT (SELECT application_id FROM ") + schema +
-                          ".pragma_application_id), (SELECT user_version FROM " + schema +
-                          ".pragma_user_version), (SELECT count(*) FROM " + schema + ".sqlite_schema)";
+// One number a statement answers.
+int ReadNumber(sqlite3* db, const std::string& sql, int64_t& number) {
   sqlite3_stmt* statement = nullptr;
   int result = sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr);
   if (result == SQLITE_OK) result = sqlite3_step(statement);
   if (result == SQLITE_ROW) {
-    identity.applicationId = sqlite3_column_int64(statement, 0);
-    identity.version = sqlite3_column_int64(statement, 1);
-    identity.tables = sqlite3_column_int64(statement, 2);
+    number = sqlite3_column_int64(statement, 0);
     result = SQLITE_OK;
   }
   sqlite3_finalize(statement);
+  return result;
+}
+
+// The main store's identity in one statement. NOTE: the pragma functions
+// ("main.pragma_user_version") read the main database whatever schema
+// prefixes them, so an attached store is read through the pragmas
+// themselves, inside the caller's transaction, which keeps them one state.
+int ReadIdentity(sqlite3* db, const char* schema, Identity& identity) {
+  const std::string name = schema;
+  const std::string tables = "SELECT count(*) FROM " + name + ".sqlite_schema";
+  if (name == "main") {
+    sqlite3_stmt* statement = nullptr;
+    const std::string sql =
+        "SELECT (SELECT application_id FROM pragma_application_id), (SELECT user_version FROM "
+        "pragma_user_version), (" + tables + ")";
+    int result = sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr);
+    if (result == SQLITE_OK) result = sqlite3_step(statement);
+    if (result == SQLITE_ROW) {
+      identity.applicationId = sqlite3_column_int64(statement, 0);
+      identity.version = sqlite3_column_int64(statement, 1);
+      identity.tables = sqlite3_column_int64(statement, 2);
+      result = SQLITE_OK;
+    }
+    sqlite3_finalize(statement);
+    return result;
+  }
+  int result = ReadNumber(db, "PRAGMA " + name + ".application_id", identity.applicationId);
+  if (result == SQLITE_OK) result = ReadNumber(db, "PRAGMA " + name + ".user_version", identity.version);
+  if (result == SQLITE_OK) result = ReadNumber(db, tables, identity.tables);
   return result;
 }
 
