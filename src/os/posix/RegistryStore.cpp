@@ -523,45 +523,36 @@ struct Identity {
   int64_t tables = 0;
 };
 
-// One number a statement answers.
-int ReadNumber(sqlite3* db, const std::string& sql, int64_t& number) {
+// The numbers of the first row a statement answers, one a column.
+int ReadNumbers(sqlite3* db, const std::string& sql, std::initializer_list<int64_t*> numbers) {
   sqlite3_stmt* statement = nullptr;
   int result = sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr);
   if (result == SQLITE_OK) result = sqlite3_step(statement);
   if (result == SQLITE_ROW) {
-    number = sqlite3_column_int64(statement, 0);
+    int column = 0;
+    for (int64_t* number : numbers) *number = sqlite3_column_int64(statement, column++);
     result = SQLITE_OK;
   }
   sqlite3_finalize(statement);
   return result;
 }
 
-// The main store's identity in one statement. NOTE: the pragma functions
-// ("main.pragma_user_version") read the main database whatever schema
-// prefixes them, so an attached store is read through the pragmas
+// The main store's identity is read in one statement. NOTE: the pragma
+// functions ("old.pragma_user_version") read the main database whatever
+// schema prefixes them, so an attached store is read through the pragmas
 // themselves, inside the caller's transaction, which keeps them one state.
 int ReadIdentity(sqlite3* db, const char* schema, Identity& identity) {
   const std::string name = schema;
   const std::string tables = "SELECT count(*) FROM " + name + ".sqlite_schema";
   if (name == "main") {
-    sqlite3_stmt* statement = nullptr;
-    const std::string sql =
-        "SELECT (SELECT application_id FROM pragma_application_id), (SELECT user_version FROM "
-        "pragma_user_version), (" + tables + ")";
-    int result = sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr);
-    if (result == SQLITE_OK) result = sqlite3_step(statement);
-    if (result == SQLITE_ROW) {
-      identity.applicationId = sqlite3_column_int64(statement, 0);
-      identity.version = sqlite3_column_int64(statement, 1);
-      identity.tables = sqlite3_column_int64(statement, 2);
-      result = SQLITE_OK;
-    }
-    sqlite3_finalize(statement);
-    return result;
+    return ReadNumbers(db,
+                       "SELECT (SELECT application_id FROM pragma_application_id), (SELECT user_version FROM "
+                       "pragma_user_version), (" + tables + ")",
+                       {&identity.applicationId, &identity.version, &identity.tables});
   }
-  int result = ReadNumber(db, "PRAGMA " + name + ".application_id", identity.applicationId);
-  if (result == SQLITE_OK) result = ReadNumber(db, "PRAGMA " + name + ".user_version", identity.version);
-  if (result == SQLITE_OK) result = ReadNumber(db, tables, identity.tables);
+  int result = ReadNumbers(db, "PRAGMA " + name + ".application_id", {&identity.applicationId});
+  if (result == SQLITE_OK) result = ReadNumbers(db, "PRAGMA " + name + ".user_version", {&identity.version});
+  if (result == SQLITE_OK) result = ReadNumbers(db, tables, {&identity.tables});
   return result;
 }
 
@@ -733,103 +724,129 @@ struct Refolded {
   std::string fold;
 };
 
+// What folding a store anew changes.
+struct Refolding {
+  std::vector<Refolded> keys;    // every key, by id
+  std::vector<Refolded> values;  // the values kept
+  std::vector<int64_t> dropped;  // the values that lose to another
+  std::map<int64_t, int64_t> stayOf;     // every key -> the key it is now
+  std::map<int64_t, std::string> paths;  // the staying keys' full names
+  std::vector<std::string> clashes;
+
+  bool Stays(const Refolded& key) { return stayOf[key.id] == key.id; }
+};
+
 // How many clashes the one message names before it counts the rest.
 constexpr size_t kClashesNamed = 8;
 
-}  // namespace
-
-// A name of an earlier version's store, as UTF-8 (RegistryNameDecoder).
-std::string Store::Reencoded(const std::string& name) {
+// A name of an earlier version's store, as UTF-8: decoded from the ANSI
+// code page unless it is UTF-8 already.
+std::string Reencoded(const std::string& name, RegistryNameDecoder decoder) {
   if (posix::IsUtf8(name)) return name;
-  const RegistryNameDecoder decoder = NameDecoder().load();
   std::string utf8;
   return decoder != nullptr && decoder(name, utf8) && !utf8.empty() ? utf8 : name;
 }
 
-// Folds every key and value name again, as os/Registry.h compares names
-// (the earlier versions folded ASCII letters alone, on ANSI bytes). Names
-// that now fold together are merged, nothing that can be kept is lost: of
-// two sibling keys the first made stays, and the other's values and
-// subkeys join it (merged in turn); of two values of one key the first
-// (the stay's own before the joiner's) keeps its data. The clashes are
-// reported in one line. Inside the caller's write transaction.
-int Store::Refold(const std::string& path) {
-  std::vector<Refolded> keys;
-  std::map<int64_t, size_t> keyAt;  // id -> index in keys
+// Steps through the rows of `read`, handing each to `take`; SQLITE_DONE at
+// the end.
+template <class Take>
+int EachRow(const Prepared& read, Take take) {
+  int result = read.Result() == SQLITE_OK ? SQLITE_ROW : read.Result();
+  while (result == SQLITE_ROW && (result = sqlite3_step(read.Get())) == SQLITE_ROW) take(read);
+  return result;
+}
+
+// The keys by id, so that every parent comes before its subkeys (it was
+// made first): a key whose parent, once merged, already has a subkey of
+// its fold joins that one.
+int PlanKeys(sqlite3* db, RegistryNameDecoder decoder, Refolding& plan) {
   std::map<std::pair<int64_t, std::string>, int64_t> stays;  // (parent, fold) -> the key that stays
-  std::map<int64_t, int64_t> stayOf;                         // every key -> the key it is now
-  std::map<int64_t, std::string> paths;                      // the staying keys' full names
-  std::vector<std::string> clashes;
-  {
-    Prepared read(db_, "SELECT id, parent, name FROM keys ORDER BY id");
-    int result = read.Result() == SQLITE_OK ? SQLITE_ROW : read.Result();
-    while (result == SQLITE_ROW && (result = sqlite3_step(read.Get())) == SQLITE_ROW) {
-      Refolded key;
-      key.id = sqlite3_column_int64(read.Get(), 0);
-      const int64_t parent = sqlite3_column_int64(read.Get(), 1);
-      // Parents are made before their subkeys: every parent has been seen.
-      const auto parentStay = stayOf.find(parent);
-      key.owner = parentStay != stayOf.end() ? parentStay->second : parent;
-      key.name = Reencoded(read.Bytes(2));
-      key.fold = posix::FoldName(key.name);
-      const auto [at, fresh] = stays.emplace(std::make_pair(key.owner, key.fold), key.id);
-      stayOf[key.id] = at->second;
-      const std::string full = key.owner != 0 ? paths[key.owner] + "\\" + key.name : key.name;
-      if (fresh) {
-        paths[key.id] = full;
-      } else {
-        clashes.push_back("key \"" + full + "\" joined \"" + paths[at->second] + "\"");
-      }
-      keyAt[key.id] = keys.size();
-      keys.push_back(std::move(key));
+  const Prepared read(db, "SELECT id, parent, name FROM keys ORDER BY id");
+  return EachRow(read, [&](const Prepared& row) {
+    Refolded key;
+    key.id = sqlite3_column_int64(row.Get(), 0);
+    const int64_t parent = sqlite3_column_int64(row.Get(), 1);
+    const auto parentStay = plan.stayOf.find(parent);
+    key.owner = parentStay != plan.stayOf.end() ? parentStay->second : parent;
+    key.name = Reencoded(row.Bytes(2), decoder);
+    key.fold = posix::FoldName(key.name);
+    const auto [at, fresh] = stays.emplace(std::make_pair(key.owner, key.fold), key.id);
+    plan.stayOf[key.id] = at->second;
+    const std::string full = key.owner != 0 ? plan.paths[key.owner] + "\\" + key.name : key.name;
+    if (fresh) {
+      plan.paths[key.id] = full;
+    } else {
+      plan.clashes.push_back("key \"" + full + "\" joined \"" + plan.paths[at->second] + "\"");
     }
-    if (result != SQLITE_DONE) return result;
-  }
-  std::vector<Refolded> values;
-  std::vector<int64_t> dropped;
-  {
-    std::map<std::pair<int64_t, std::string>, std::string> taken;  // (key, fold) -> the name kept
-    // By key and then as made: the staying key's own values come first.
-    Prepared read(db_, "SELECT rowid, key, name FROM vals ORDER BY key, rowid");
-    int result = read.Result() == SQLITE_OK ? SQLITE_ROW : read.Result();
-    while (result == SQLITE_ROW && (result = sqlite3_step(read.Get())) == SQLITE_ROW) {
-      Refolded value;
-      value.id = sqlite3_column_int64(read.Get(), 0);
-      value.owner = stayOf[sqlite3_column_int64(read.Get(), 1)];
-      value.name = Reencoded(read.Bytes(2));
-      value.fold = posix::FoldName(value.name);
-      const auto [at, fresh] = taken.emplace(std::make_pair(value.owner, value.fold), value.name);
-      if (fresh) {
-        values.push_back(std::move(value));
-      } else {
-        clashes.push_back("value \"" + value.name + "\" of \"" + paths[value.owner] + "\" dropped for \"" +
-                          at->second + "\"");
-        dropped.push_back(value.id);
-      }
+    plan.keys.push_back(std::move(key));
+  });
+}
+
+// The values by key and then as made, so that the staying key's own come
+// before those of the keys that join it: of two that now fold together in
+// one key, the first keeps its data.
+int PlanValues(sqlite3* db, RegistryNameDecoder decoder, Refolding& plan) {
+  std::map<std::pair<int64_t, std::string>, std::string> taken;  // (key, fold) -> the name kept
+  const Prepared read(db, "SELECT rowid, key, name FROM vals ORDER BY key, rowid");
+  return EachRow(read, [&](const Prepared& row) {
+    Refolded value;
+    value.id = sqlite3_column_int64(row.Get(), 0);
+    value.owner = plan.stayOf[sqlite3_column_int64(row.Get(), 1)];
+    value.name = Reencoded(row.Bytes(2), decoder);
+    value.fold = posix::FoldName(value.name);
+    const auto [at, fresh] = taken.emplace(std::make_pair(value.owner, value.fold), value.name);
+    if (fresh) {
+      plan.values.push_back(std::move(value));
+      return;
     }
-    if (result != SQLITE_DONE) return result;
+    plan.clashes.push_back("value \"" + value.name + "\" of \"" + plan.paths[value.owner] + "\" dropped for \"" +
+                           at->second + "\"");
+    plan.dropped.push_back(value.id);
+  });
+}
+
+// Writes the plan. Every fold first becomes a text unique to its row (a
+// text never equals a blob), so that no row meets another's old fold on
+// the way; the keys that joined another go last, without values or
+// subkeys by then.
+int ApplyRefolding(sqlite3* db, Refolding& plan) {
+  int result = sqlite3_exec(db, "UPDATE keys SET fold = 'x' || id; UPDATE vals SET fold = 'x' || rowid", nullptr,
+                            nullptr, nullptr);
+  Prepared dropValue(db, "DELETE FROM vals WHERE rowid = ?1");
+  for (size_t i = 0; result == SQLITE_OK && i < plan.dropped.size(); ++i) result = dropValue.Run({plan.dropped[i]}, {});
+  Prepared moveKey(db, "UPDATE keys SET parent = nullif(?2, 0), name = ?3, fold = ?4 WHERE id = ?1");
+  for (size_t i = 0; result == SQLITE_OK && i < plan.keys.size(); ++i) {
+    const Refolded& key = plan.keys[i];
+    if (plan.Stays(key)) result = moveKey.Run({key.id, key.owner}, {&key.name, &key.fold});
   }
-  // Every fold first becomes a text unique to its row (a text never equals
-  // a blob), so that no row meets another's old fold on the way.
-  int result = Exec("UPDATE keys SET fold = 'x' || id; UPDATE vals SET fold = 'x' || rowid");
-  Prepared dropValue(db_, "DELETE FROM vals WHERE rowid = ?1");
-  for (size_t i = 0; result == SQLITE_OK && i < dropped.size(); ++i) result = dropValue.Run({dropped[i]}, {});
-  Prepared moveKey(db_, "UPDATE keys SET parent = nullif(?2, 0), name = ?3, fold = ?4 WHERE id = ?1");
-  for (size_t i = 0; result == SQLITE_OK && i < keys.size(); ++i) {
-    const Refolded& key = keys[i];
-    if (stayOf[key.id] == key.id) result = moveKey.Run({key.id, key.owner}, {&key.name, &key.fold});
-  }
-  Prepared moveValue(db_, "UPDATE vals SET key = ?2, name = ?3, fold = ?4 WHERE rowid = ?1");
-  for (size_t i = 0; result == SQLITE_OK && i < values.size(); ++i) {
-    const Refolded& value = values[i];
+  Prepared moveValue(db, "UPDATE vals SET key = ?2, name = ?3, fold = ?4 WHERE rowid = ?1");
+  for (size_t i = 0; result == SQLITE_OK && i < plan.values.size(); ++i) {
+    const Refolded& value = plan.values[i];
     result = moveValue.Run({value.id, value.owner}, {&value.name, &value.fold});
   }
-  // The keys that joined another, now without values or subkeys.
-  Prepared dropKey(db_, "DELETE FROM keys WHERE id = ?1");
-  for (size_t i = keys.size(); result == SQLITE_OK && i-- > 0;) {
-    if (stayOf[keys[i].id] != keys[i].id) result = dropKey.Run({keys[i].id}, {});
+  Prepared dropKey(db, "DELETE FROM keys WHERE id = ?1");
+  for (size_t i = plan.keys.size(); result == SQLITE_OK && i-- > 0;) {
+    if (!plan.Stays(plan.keys[i])) result = dropKey.Run({plan.keys[i].id}, {});
   }
-  if (result == SQLITE_OK && !clashes.empty()) ReportClashes(path, clashes);
+  return result;
+}
+
+}  // namespace
+
+// Folds every key and value name again, as os/Registry.h compares names
+// (the earlier versions folded ASCII letters alone, on ANSI bytes). Names
+// that now fold together are merged, and nothing that can be kept is
+// lost: of two sibling keys the first made stays, and the other's values
+// and subkeys join it (merged in turn); of two values of one key the first
+// keeps its data. The clashes are reported in one line. Inside the
+// caller's write transaction.
+int Store::Refold(const std::string& path) {
+  const RegistryNameDecoder decoder = NameDecoder().load();
+  Refolding plan;
+  int result = PlanKeys(db_, decoder, plan);
+  if (result == SQLITE_DONE) result = PlanValues(db_, decoder, plan);
+  if (result == SQLITE_DONE) result = ApplyRefolding(db_, plan);
+  if (result == SQLITE_OK && !plan.clashes.empty()) ReportClashes(path, plan.clashes);
   return result;
 }
 

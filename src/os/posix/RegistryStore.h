@@ -220,7 +220,6 @@ class Store {
   uint32_t UseUpdatedCopy(const std::string& path);
   int BringUpToDate(const std::string& path, int64_t version);
   int Refold(const std::string& path);
-  static std::string Reencoded(const std::string& name);
   static std::atomic<RegistryNameDecoder>& NameDecoder();
   void ReportClashes(const std::string& path, const std::vector<std::string>& clashes);
   void MoveUserKeysFrom(const std::string& machinePath);
