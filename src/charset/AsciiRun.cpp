@@ -103,25 +103,19 @@ QV_KERNEL_SSE2 QV_FLATTEN uint32_t NarrowAsciiSse2(const uint8_t* units, uint32_
   return NarrowAsciiWords(units, count, exceptions, bytes, NarrowAscii16(units, count, exceptions, bytes, 0));
 }
 
-// The AVX2 kernels start with one 16-item block, as the UTF-8 routes do:
-// in mixed text most runs are shorter than 32 items, and only a run that
-// fills the first block goes on in 32-item blocks.
-QV_KERNEL_AVX2 QV_FLATTEN uint32_t WidenAsciiAvx2(const uint8_t* bytes, uint32_t count, uint8_t* units) {
-  uint32_t i = WidenAscii16(bytes, std::min(count, 16u), units, 0);
-  if (i < 16) return WidenAsciiWords(bytes, count, units, i);
+// 32 items a step from item i, for AVX2; returns where they stopped.
+QV_KERNEL_AVX2 uint32_t WidenAscii32(const uint8_t* bytes, uint32_t count, uint8_t* units, uint32_t i) {
   for (; count - i >= 32; i += 32) {
     const V256::Vec chunk = V256::Load(bytes + i);
     if (V256::Mask(chunk) != 0) break;
     V256::Store(units + 2 * i, V256::WidenLow(chunk));
     V256::Store(units + 2 * i + 32, V256::WidenHigh(chunk));
   }
-  return WidenAsciiWords(bytes, count, units, WidenAscii16(bytes, count, units, i));
+  return i;
 }
 
-QV_KERNEL_AVX2 QV_FLATTEN uint32_t NarrowAsciiAvx2(const uint8_t* units, uint32_t count, ByteRange exceptions,
-                                                   uint8_t* bytes) {
-  uint32_t i = NarrowAscii16(units, std::min(count, 16u), exceptions, bytes, 0);
-  if (i < 16) return NarrowAsciiWords(units, count, exceptions, bytes, i);
+QV_KERNEL_AVX2 uint32_t NarrowAscii32(const uint8_t* units, uint32_t count, ByteRange exceptions, uint8_t* bytes,
+                                      uint32_t i) {
   const V256::Vec high = V256::Words(0xFF00);
   const V256::Vec low = V256::Bytes(exceptions.low);
   const V256::Vec span = V256::Bytes(exceptions.span);
@@ -133,15 +127,13 @@ QV_KERNEL_AVX2 QV_FLATTEN uint32_t NarrowAsciiAvx2(const uint8_t* units, uint32_
     if (V256::Mask(V256::Outside8(packed, low, span)) != V256::kAllBytes) break;
     V256::Store(bytes + i, packed);
   }
-  return NarrowAsciiWords(units, count, exceptions, bytes, NarrowAscii16(units, count, exceptions, bytes, i));
+  return i;
 }
 
-// As the AVX2 kernel, then 64 units a step: each half narrowed by a
-// truncating move, and the own-byte test in mask registers.
-QV_KERNEL_AVX512 QV_FLATTEN uint32_t NarrowAsciiAvx512(const uint8_t* units, uint32_t count, ByteRange exceptions,
-                                                       uint8_t* bytes) {
-  uint32_t i = NarrowAscii16(units, std::min(count, 16u), exceptions, bytes, 0);
-  if (i < 16) return NarrowAsciiWords(units, count, exceptions, bytes, i);
+// 64 units a step, for AVX-512: each half narrowed by a truncating move,
+// and the own-byte test in mask registers.
+QV_KERNEL_AVX512 uint32_t NarrowAscii64(const uint8_t* units, uint32_t count, ByteRange exceptions, uint8_t* bytes,
+                                        uint32_t i) {
   const V512::Vec limit = V512::Words(0x100);
   const V512::Vec low = V512::Words(exceptions.low);
   const V512::Vec span = V512::Words(exceptions.span);
@@ -155,7 +147,42 @@ QV_KERNEL_AVX512 QV_FLATTEN uint32_t NarrowAsciiAvx512(const uint8_t* units, uin
     V256::Store(bytes + i, V512::Narrow(first));
     V256::Store(bytes + i + 32, V512::Narrow(second));
   }
+  return i;
+}
+
+// The kernels of the wider levels start with one 16-item block, as the
+// UTF-8 routes do: in mixed text most runs are shorter than 32 items, and
+// only a run that fills the first block goes on in the level's `Wide`
+// blocks, then in 16-item blocks, words and items. Written once for the
+// levels, these pass no vector: each level's entry inlines them.
+template <uint32_t (*Wide)(const uint8_t*, uint32_t, uint8_t*, uint32_t)>
+uint32_t WidenAsciiFromFirstBlock(const uint8_t* bytes, uint32_t count, uint8_t* units) {
+  const uint32_t first = WidenAscii16(bytes, std::min(count, 16u), units, 0);
+  if (first < 16) return WidenAsciiWords(bytes, count, units, first);
+  const uint32_t i = Wide(bytes, count, units, first);
+  return WidenAsciiWords(bytes, count, units, WidenAscii16(bytes, count, units, i));
+}
+
+template <uint32_t (*Wide)(const uint8_t*, uint32_t, ByteRange, uint8_t*, uint32_t)>
+uint32_t NarrowAsciiFromFirstBlock(const uint8_t* units, uint32_t count, ByteRange exceptions, uint8_t* bytes) {
+  const uint32_t first = NarrowAscii16(units, std::min(count, 16u), exceptions, bytes, 0);
+  if (first < 16) return NarrowAsciiWords(units, count, exceptions, bytes, first);
+  const uint32_t i = Wide(units, count, exceptions, bytes, first);
   return NarrowAsciiWords(units, count, exceptions, bytes, NarrowAscii16(units, count, exceptions, bytes, i));
+}
+
+QV_KERNEL_AVX2 QV_FLATTEN uint32_t WidenAsciiAvx2(const uint8_t* bytes, uint32_t count, uint8_t* units) {
+  return WidenAsciiFromFirstBlock<WidenAscii32>(bytes, count, units);
+}
+
+QV_KERNEL_AVX2 QV_FLATTEN uint32_t NarrowAsciiAvx2(const uint8_t* units, uint32_t count, ByteRange exceptions,
+                                                   uint8_t* bytes) {
+  return NarrowAsciiFromFirstBlock<NarrowAscii32>(units, count, exceptions, bytes);
+}
+
+QV_KERNEL_AVX512 QV_FLATTEN uint32_t NarrowAsciiAvx512(const uint8_t* units, uint32_t count, ByteRange exceptions,
+                                                       uint8_t* bytes) {
+  return NarrowAsciiFromFirstBlock<NarrowAscii64>(units, count, exceptions, bytes);
 }
 #endif
 

@@ -1,3 +1,6 @@
+// The table steps of ByteTableSteps.h: the tables, prepared once per page,
+// then the steps per level: the byte shuffles, written once
+// (ByteTableShuffles.inc) for SSSE3 and AVX2, and AVX-512's 16-bit permutes.
 #include "charset/ByteTableSteps.h"
 
 #include <algorithm>
@@ -6,10 +9,9 @@
 #include <vector>
 
 #include "core/VectorLevel.h"
-
-#if QV_X86_KERNELS
-#include <immintrin.h>
-#endif
+#include "core/VectorOps128.h"
+#include "core/VectorOps256.h"
+#include "core/VectorOps512.h"
 
 // Units are read as little-endian words.
 static_assert(std::endian::native == std::endian::little, "UTF-16LE units are read as little-endian words");
@@ -84,119 +86,43 @@ uint32_t BusiestWindow(const std::vector<uint32_t>& units, const std::vector<boo
 #if QV_X86_KERNELS
 // --- byte shuffles, 16 or 32 bytes at a time -----------------------------
 
-// The operations the shuffle steps need, per register width
-// (ByteTableShuffles.inc). Spread and Order undo what the 256-bit unpacks
-// and packs do within 128-bit lanes.
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("ssse3"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("ssse3")
-#endif
+// The shuffle steps are written once (ByteTableShuffles.inc) and included
+// once per register width, each with its width's operations as `Ops` and
+// its level's attribute on every function.
 namespace ssse3 {
-
-struct Ops {
-  using Vec = __m128i;
-  static constexpr uint32_t kBytes = 16;
-  static constexpr uint32_t kAllItems = 0xFFFF;  // a Mask of every byte
-  static Vec Load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
-  static Vec Table(const uint8_t* p) { return _mm_load_si128(reinterpret_cast<const __m128i*>(p)); }
-  static void Store(uint8_t* p, Vec v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
-  static Vec Bytes(uint8_t b) { return _mm_set1_epi8(static_cast<char>(b)); }
-  static Vec Words(uint16_t w) { return _mm_set1_epi16(static_cast<short>(w)); }
-  static Vec Shuffle(Vec table, Vec index) { return _mm_shuffle_epi8(table, index); }
-  static Vec AddSaturated(Vec a, Vec b) { return _mm_adds_epu8(a, b); }
-  static Vec Xor(Vec a, Vec b) { return _mm_xor_si128(a, b); }
-  static Vec Or(Vec a, Vec b) { return _mm_or_si128(a, b); }
-  static Vec AndNot(Vec a, Vec b) { return _mm_andnot_si128(a, b); }
-  static Vec Equal8(Vec a, Vec b) { return _mm_cmpeq_epi8(a, b); }
-  static Vec Negative8(Vec a) { return _mm_cmpgt_epi8(_mm_setzero_si128(), a); }
-  static Vec Sub16(Vec a, Vec b) { return _mm_sub_epi16(a, b); }
-  static Vec Greater16(Vec a, Vec b) { return _mm_cmpgt_epi16(a, b); }
-  static Vec Pack16(Vec a, Vec b) { return _mm_packs_epi16(a, b); }
-  static Vec Low8(Vec a, Vec b) { return _mm_unpacklo_epi8(a, b); }
-  static Vec High8(Vec a, Vec b) { return _mm_unpackhi_epi8(a, b); }
-  static uint32_t Mask(Vec a) { return static_cast<uint32_t>(_mm_movemask_epi8(a)); }
-  static Vec Spread(Vec a) { return a; }
-  static Vec Order(Vec a) { return a; }
-};
-
-#define QV_SHUFFLE_KERNEL QV_KERNEL_SSSE3
+using Ops = VectorOps128;
+#define QV_KERNEL_LEVEL QV_KERNEL_SSSE3
 #include "charset/ByteTableShuffles.inc"
-#undef QV_SHUFFLE_KERNEL
-
+#undef QV_KERNEL_LEVEL
 }  // namespace ssse3
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
 
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx2")
-#endif
 namespace avx2 {
-
-struct Ops {
-  using Vec = __m256i;
-  static constexpr uint32_t kBytes = 32;
-  static constexpr uint32_t kAllItems = 0xFFFFFFFF;
-  static Vec Load(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
-  static Vec Table(const uint8_t* p) { return _mm256_load_si256(reinterpret_cast<const __m256i*>(p)); }
-  static void Store(uint8_t* p, Vec v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
-  static Vec Bytes(uint8_t b) { return _mm256_set1_epi8(static_cast<char>(b)); }
-  static Vec Words(uint16_t w) { return _mm256_set1_epi16(static_cast<short>(w)); }
-  static Vec Shuffle(Vec table, Vec index) { return _mm256_shuffle_epi8(table, index); }
-  static Vec AddSaturated(Vec a, Vec b) { return _mm256_adds_epu8(a, b); }
-  static Vec Xor(Vec a, Vec b) { return _mm256_xor_si256(a, b); }
-  static Vec Or(Vec a, Vec b) { return _mm256_or_si256(a, b); }
-  static Vec AndNot(Vec a, Vec b) { return _mm256_andnot_si256(a, b); }
-  static Vec Equal8(Vec a, Vec b) { return _mm256_cmpeq_epi8(a, b); }
-  static Vec Negative8(Vec a) { return _mm256_cmpgt_epi8(_mm256_setzero_si256(), a); }
-  static Vec Sub16(Vec a, Vec b) { return _mm256_sub_epi16(a, b); }
-  static Vec Greater16(Vec a, Vec b) { return _mm256_cmpgt_epi16(a, b); }
-  static Vec Pack16(Vec a, Vec b) { return _mm256_packs_epi16(a, b); }
-  static Vec Low8(Vec a, Vec b) { return _mm256_unpacklo_epi8(a, b); }
-  static Vec High8(Vec a, Vec b) { return _mm256_unpackhi_epi8(a, b); }
-  static uint32_t Mask(Vec a) { return static_cast<uint32_t>(_mm256_movemask_epi8(a)); }
-  // Bytes 8-15 to the upper lane and 16-23 to the lower, so that the
-  // in-lane unpacks give the units in order.
-  static Vec Spread(Vec a) { return _mm256_permute4x64_epi64(a, 0xD8); }
-  static Vec Order(Vec a) { return _mm256_permute4x64_epi64(a, 0xD8); }
-};
-
-#define QV_SHUFFLE_KERNEL QV_KERNEL_AVX2
+using Ops = VectorOps256;
+#define QV_KERNEL_LEVEL QV_KERNEL_AVX2
 #include "charset/ByteTableShuffles.inc"
-#undef QV_SHUFFLE_KERNEL
-
+#undef QV_KERNEL_LEVEL
 }  // namespace avx2
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
 
 // --- 16-bit permutes, 32 items at a time ---------------------------------
 
+using V512 = VectorOps512;
+
 // 128 units from `at`, as the four registers of two permutes.
 struct Units128 {
-  __m512i part[4];
+  V512::Vec part[4];
 };
 
 QV_KERNEL_AVX512 Units128 LoadUnits128(const uint16_t* at) {
   Units128 units;
-  for (uint32_t k = 0; k < 4; ++k) units.part[k] = _mm512_load_si512(at + 32 * k);
+  for (uint32_t k = 0; k < 4; ++k) units.part[k] = V512::LoadAligned(at + 32 * k);
   return units;
 }
 
 // The entries of the 32 indexes (bits 0-6 of each) in 128 units.
-QV_KERNEL_AVX512 __m512i Permute128(const Units128& units, __m512i index) {
-  const __mmask32 upper = _mm512_test_epi16_mask(index, _mm512_set1_epi16(0x40));
-  return _mm512_mask_blend_epi16(upper, _mm512_permutex2var_epi16(units.part[0], index, units.part[1]),
-                                 _mm512_permutex2var_epi16(units.part[2], index, units.part[3]));
+QV_KERNEL_AVX512 V512::Vec Permute128(const Units128& units, V512::Vec index) {
+  const V512::Mask upper = V512::Test16(index, V512::Words(0x40));
+  return V512::Select16(upper, V512::Permute16(units.part[2], index, units.part[3]),
+                        V512::Permute16(units.part[0], index, units.part[1]));
 }
 
 QV_KERNEL_AVX512 QV_FLATTEN uint32_t DecodeAvx512(const uint8_t* bytes, uint32_t count, const ByteDecodeTable& table,
@@ -204,16 +130,16 @@ QV_KERNEL_AVX512 QV_FLATTEN uint32_t DecodeAvx512(const uint8_t* bytes, uint32_t
   const Units128 lower = LoadUnits128(table.units);
   const Units128 upper = LoadUnits128(table.units + 0x80);
   const bool asciiLowHalf = table.asciiLowHalf;
-  const __m512i ascii = _mm512_set1_epi16(0x80);
+  const V512::Vec ascii = V512::Words(0x80);
   uint32_t i = 0;
   for (; count - i >= 32; i += 32) {
-    const __m512i block = _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + i)));
-    const __mmask32 low = _mm512_cmplt_epu16_mask(block, ascii);
-    const __m512i unit = _mm512_mask_blend_epi16(low, Permute128(upper, block),
-                                                 asciiLowHalf ? block : Permute128(lower, block));
+    const V512::Vec block = V512::LoadWidened(bytes + i);
+    const V512::Mask low = V512::Below16(block, ascii);
+    const V512::Vec unit =
+        V512::Select16(low, asciiLowHalf ? block : Permute128(lower, block), Permute128(upper, block));
     // A unit 0 from a byte other than 0 is an unmappable byte.
-    if ((_mm512_cmpeq_epi16_mask(unit, _mm512_setzero_si512()) & _mm512_test_epi16_mask(block, block)) != 0) break;
-    _mm512_storeu_si512(units + 2 * i, unit);
+    if ((V512::Equal16(unit, V512::Zero()) & V512::Test16(block, block)) != 0) break;
+    V512::Store(units + 2 * i, unit);
   }
   return i;
 }
@@ -221,56 +147,53 @@ QV_KERNEL_AVX512 QV_FLATTEN uint32_t DecodeAvx512(const uint8_t* bytes, uint32_t
 QV_KERNEL_AVX512 QV_FLATTEN uint32_t EncodeAvx512(const uint8_t* units, uint32_t count, const ByteEncodeTable& table,
                                                   const uint32_t* codes, uint8_t* bytes) {
   Units128 windows[ByteEncodeTable::kWindows];
-  __m512i bases[ByteEncodeTable::kWindows];
+  V512::Vec bases[ByteEncodeTable::kWindows];
   for (uint32_t w = 0; w < ByteEncodeTable::kWindows; ++w) {
     windows[w] = LoadUnits128(table.entries[w]);
-    bases[w] = _mm512_set1_epi16(static_cast<short>(table.base[w]));
+    bases[w] = V512::Words(table.base[w]);
   }
   const bool ascii = table.ascii;
-  const __m512i size = _mm512_set1_epi16(kWindowSize);
-  const __m512i ownEnd = _mm512_set1_epi16(ascii ? 0x100 : 0);
-  const __m512i low = _mm512_set1_epi16(table.exceptions.low);
-  const __m512i span = _mm512_set1_epi16(table.exceptions.span);
+  const V512::Vec size = V512::Words(kWindowSize);
+  const V512::Vec ownEnd = V512::Words(ascii ? 0x100 : 0);
+  const V512::Vec low = V512::Words(table.exceptions.low);
+  const V512::Vec span = V512::Words(table.exceptions.span);
   uint32_t i = 0;
   for (; count - i >= 32; i += 32) {
-    const __m512i unit = _mm512_loadu_si512(units + 2 * i);
-    // Own bytes: below 0x100 and outside the exceptions (unit - low, as 16
-    // bits, is at least the span for the units below low too).
-    const __mmask32 own =
-        _mm512_cmplt_epu16_mask(unit, ownEnd) & _mm512_cmpge_epu16_mask(_mm512_sub_epi16(unit, low), span);
+    const V512::Vec unit = V512::Load(units + 2 * i);
+    // Own bytes: below 0x100 and outside the exceptions.
+    const V512::Mask own = V512::Below16(unit, ownEnd) & V512::Outside16(unit, low, span);
     // A block of own bytes, as in English text or most of a European one,
     // needs no lookup.
-    if (own == 0xFFFFFFFFu) {
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(bytes + i), _mm512_maskz_cvtepi16_epi8(~0u, unit));
+    if (own == V512::kAllUnits) {
+      VectorOps256::Store(bytes + i, V512::Narrow(unit));
       continue;
     }
-    __m512i out = _mm512_maskz_mov_epi16(own, unit);
+    V512::Vec out = V512::Keep16(own, unit);
     // Every window, without a branch on whether a unit falls in it: the
     // permutes cost less than the branches mispredicted in mixed text.
 #pragma GCC unroll 3
     for (uint32_t w = 0; w < ByteEncodeTable::kWindows; ++w) {
-      const __m512i index = _mm512_sub_epi16(unit, bases[w]);
-      const __mmask32 inside = _mm512_cmplt_epu16_mask(index, size) & ~own;
-      out = _mm512_mask_mov_epi16(out, inside, Permute128(windows[w], index));
+      const V512::Vec index = V512::Sub16(unit, bases[w]);
+      const V512::Mask inside = V512::Below16(index, size) & ~own;
+      out = V512::Select16(inside, Permute128(windows[w], index), out);
     }
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(bytes + i), _mm512_maskz_cvtepi16_epi8(~0u, out));
-    const __mmask32 none = _mm512_cmpeq_epi16_mask(out, _mm512_setzero_si512());
+    VectorOps256::Store(bytes + i, V512::Narrow(out));
+    const V512::Mask none = V512::Equal16(out, V512::Zero());
     if (!PlaceEncodeExceptions(units + 2 * i, none, codes, bytes + i)) break;
   }
   return i;
 }
-
-constexpr ByteTableSteps kByLevel[kVectorLevels] = {
-    {nullptr, nullptr},
-    {nullptr, nullptr},
-    {ssse3::Decode, ssse3::Encode},
-    {ssse3::Decode, ssse3::Encode},
-    {avx2::Decode, avx2::Encode},
-    {DecodeAvx512, EncodeAvx512},
-};
-#else
-constexpr ByteTableSteps kByLevel[kVectorLevels] = {};
 #endif
+
+// Byte shuffles pay from SSSE3 on; below, the caller's byte loop does the
+// work.
+constexpr auto kByLevel = LevelTable<ByteTableSteps>()
+#if QV_X86_KERNELS
+                              .With(VectorLevel::kSsse3, {ssse3::Decode, ssse3::Encode})
+                              .With(VectorLevel::kAvx2, {avx2::Decode, avx2::Encode})
+                              .With(VectorLevel::kAvx512, {DecodeAvx512, EncodeAvx512})
+#endif
+    ;
 
 }  // namespace
 
@@ -312,4 +235,4 @@ void PrepareByteEncodeTable(const uint32_t* codes, bool ascii, ByteRange excepti
   }
 }
 
-const ByteTableSteps& ActiveByteTableSteps() { return ForActiveLevel(kByLevel); }
+const ByteTableSteps& ActiveByteTableSteps() { return kByLevel.Active(); }

@@ -5,19 +5,13 @@
 
 #include "charset/AsciiRun.h"
 #include "charset/HashConvert.h"
+#include "charset/TableKernels.h"
 #include "charset/UnicodeLookup.h"
 #include "core/Memory.h"
 #include "core/OutputCursor.h"
-#include "core/VectorLevel.h"
-
-#if QV_X86_KERNELS
-#include <immintrin.h>
-#endif
 
 namespace {
 
-// Set in an entry of single_ that holds a unit (U+0000 included).
-constexpr uint32_t kMapped = 0x10000;
 // Positions the fast loop decodes per claim of output room (2 bytes each).
 constexpr uint32_t kStep = 32;
 // The most high bytes that are not their own units (0x80-0x9F on 1252) for
@@ -32,252 +26,6 @@ void PutUnit(OutputCursor& out, uint32_t unit) {
 void PutValue(OutputCursor& out, const uint8_t* value, uint32_t length) {
   for (uint32_t i = 0; i < length; ++i) out.Put(value[i]);
 }
-
-void StoreUnit(uint8_t* dst, uint32_t unit) {
-  const uint16_t u = static_cast<uint16_t>(unit);
-  std::memcpy(dst, &u, 2);  // the units are little-endian, as the platform is
-}
-
-// Units after the 65,536 of the pairs array, which the pair runs' 32-bit
-// gathers read past its last unit.
-constexpr uint32_t kPairSlack = 1;
-
-// What the block steps of a double-byte page read: the arrays of
-// TableDecoder, and a bitmap of the lead bytes (bit b: some pair begins
-// with byte b).
-struct DoubleByteTables {
-  const uint16_t* pairs;
-  const uint32_t* single;
-  const uint32_t* leads;
-};
-
-// A block step of a double-byte page at one vector level: consumes what it
-// can of the text at `bytes` in blocks, giving each position what the byte
-// loop would, and returns the bytes done, with the bytes it wrote in
-// `written`. The pair runs take pairs only (one unit per two bytes); the
-// mixed blocks take pairs and single bytes, and need every byte below 0x80
-// to be its own unit and no lead byte.
-using DoubleByteKernel = uint32_t (*)(const uint8_t*, uint32_t, const DoubleByteTables&, uint8_t*, uint32_t&);
-
-// The block step of a single-byte page at one vector level: bytes outside
-// the page's exception range are their own units (ASCII, and on pages such
-// as 28591 or 1252 most of the high half too), the ones inside take their
-// entries.
-using NearIdentityKernel = uint32_t (*)(const uint8_t*, uint32_t, const uint32_t*, ByteRange,
-                                        uint8_t*);
-
-#if QV_X86_KERNELS
-// Puts the units of the bytes flagged in `flags` (bit k: block[k]) in
-// their places, and clears `mapped` when one of them is unmappable.
-void PlaceExceptions(const uint8_t* block, uint64_t flags, const uint32_t* single, uint8_t* dst, uint32_t& mapped) {
-  for (; flags != 0; flags &= flags - 1) {
-    const uint32_t k = static_cast<uint32_t>(__builtin_ctzll(flags));
-    const uint32_t entry = single[block[k]];
-    StoreUnit(dst + 2 * k, entry);
-    mapped &= entry;
-  }
-}
-
-// Blocks of a single-byte page at a time: the block is widened as if every
-// byte were its own unit, then the bytes in the exception range get their
-// entries. Stops before a block with an unmappable byte (which the caller
-// then takes byte by byte); returns the bytes done, writing two bytes per
-// byte.
-QV_KERNEL_SSE2 QV_FLATTEN uint32_t WidenNearIdentitySse2(const uint8_t* bytes, uint32_t count, const uint32_t* single,
-                                                        ByteRange exceptions, uint8_t* dst) {
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i low = _mm_set1_epi8(static_cast<char>(exceptions.low));
-  const __m128i span = _mm_set1_epi8(static_cast<char>(exceptions.span));
-  uint32_t i = 0;
-  for (; count - i >= 16; i += 16) {
-    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 2 * i), _mm_unpacklo_epi8(chunk, zero));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 2 * i + 16), _mm_unpackhi_epi8(chunk, zero));
-    // In the range when (byte - low) mod 256 is below the span.
-    const __m128i offset = _mm_sub_epi8(chunk, low);
-    const __m128i outside = _mm_cmpeq_epi8(_mm_max_epu8(offset, span), offset);
-    const uint32_t inside = ~static_cast<uint32_t>(_mm_movemask_epi8(outside)) & 0xFFFF;
-    uint32_t mapped = kMapped;
-    PlaceExceptions(bytes + i, inside, single, dst + 2 * i, mapped);
-    if (mapped == 0) break;
-  }
-  return i;
-}
-
-QV_KERNEL_AVX2 QV_FLATTEN uint32_t WidenNearIdentityAvx2(const uint8_t* bytes, uint32_t count, const uint32_t* single,
-                                                        ByteRange exceptions, uint8_t* dst) {
-  const __m256i low = _mm256_set1_epi8(static_cast<char>(exceptions.low));
-  const __m256i span = _mm256_set1_epi8(static_cast<char>(exceptions.span));
-  uint32_t i = 0;
-  for (; count - i >= 32; i += 32) {
-    const __m256i chunk = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + i));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 2 * i), _mm256_cvtepu8_epi16(_mm256_castsi256_si128(chunk)));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 2 * i + 32),
-                        _mm256_cvtepu8_epi16(_mm256_extracti128_si256(chunk, 1)));
-    const __m256i offset = _mm256_sub_epi8(chunk, low);
-    const __m256i outside = _mm256_cmpeq_epi8(_mm256_max_epu8(offset, span), offset);
-    const uint32_t inside = ~static_cast<uint32_t>(_mm256_movemask_epi8(outside));
-    uint32_t mapped = kMapped;
-    PlaceExceptions(bytes + i, inside, single, dst + 2 * i, mapped);
-    if (mapped == 0) break;
-  }
-  return i;
-}
-
-// The units of the bytes in the exception range (at most 32 of them, as
-// the near-identity blocks are chosen: kNearIdentitySpan), as one register
-// of 16-bit units indexed by byte - low; 0 for an unmappable byte.
-QV_KERNEL_AVX512 __m512i ExceptionUnits(const uint32_t* single, ByteRange exceptions) {
-  const uint32_t lanes = exceptions.span >= 32 ? 0xFFFFFFFFu : (1u << exceptions.span) - 1;
-  alignas(64) uint16_t units[32];
-  // Masked loads: nothing is read past the range (or past byte 0xFF).
-  _mm256_store_si256(reinterpret_cast<__m256i*>(units),
-                     _mm512_maskz_cvtepi32_epi16(0xFFFF, _mm512_maskz_loadu_epi32(lanes & 0xFFFF, single + exceptions.low)));
-  _mm256_store_si256(reinterpret_cast<__m256i*>(units + 16),
-                     _mm512_maskz_cvtepi32_epi16(0xFFFF, _mm512_maskz_loadu_epi32(lanes >> 16, single + exceptions.low + 16)));
-  return _mm512_load_si512(units);
-}
-
-// 64 bytes a step without a branch per exception: each half widened, and
-// the bytes in the range replaced by their units, permuted from one
-// register. Pages with a wider range take the AVX2 kernel.
-QV_KERNEL_AVX512 QV_FLATTEN uint32_t WidenNearIdentityAvx512(const uint8_t* bytes, uint32_t count,
-                                                            const uint32_t* single, ByteRange exceptions,
-                                                            uint8_t* dst) {
-  if (exceptions.span > 32) return WidenNearIdentityAvx2(bytes, count, single, exceptions, dst);
-  const __m512i table = ExceptionUnits(single, exceptions);
-  const __m512i low = _mm512_set1_epi16(exceptions.low);
-  const __m512i span = _mm512_set1_epi16(exceptions.span);
-  const __m512i zero = _mm512_setzero_si512();
-  uint32_t i = 0;
-  for (; count - i >= 64; i += 64) {
-    const __m512i first = _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + i)));
-    const __m512i second = _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + i + 32)));
-    const __m512i index1 = _mm512_sub_epi16(first, low);
-    const __m512i index2 = _mm512_sub_epi16(second, low);
-    const __mmask32 inside1 = _mm512_cmplt_epu16_mask(index1, span);
-    const __mmask32 inside2 = _mm512_cmplt_epu16_mask(index2, span);
-    const __m512i units1 = _mm512_mask_permutexvar_epi16(first, inside1, index1, table);
-    const __m512i units2 = _mm512_mask_permutexvar_epi16(second, inside2, index2, table);
-    // A unit 0 in the range is an unmappable byte: the byte loop takes the block.
-    if ((_mm512_mask_cmpeq_epi16_mask(inside1, units1, zero) | _mm512_mask_cmpeq_epi16_mask(inside2, units2, zero)) != 0) {
-      break;
-    }
-    _mm512_storeu_si512(dst + 2 * i, units1);
-    _mm512_storeu_si512(dst + 2 * i + 64, units2);
-  }
-  return i;
-}
-
-// A block of bytes taken as pairs from its start: the units of the pairs
-// gathered from the array, 0 for a position the array has no pair for. The
-// block counts up to its first such position.
-QV_KERNEL_AVX2 QV_FLATTEN uint32_t PairRunAvx2(const uint8_t* bytes, uint32_t count, const DoubleByteTables& tables,
-                                              uint8_t* dst, uint32_t& written) {
-  const uint16_t* const pairs = tables.pairs;
-  const __m256i unitMask = _mm256_set1_epi32(0xFFFF);
-  uint32_t i = 0;
-  while (count - i >= 16) {
-    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
-    // lead << 8 | trail: the bytes of each 16-bit word swapped.
-    const __m128i keys = _mm_or_si128(_mm_slli_epi16(chunk, 8), _mm_srli_epi16(chunk, 8));
-    const __m256i units = _mm256_and_si256(
-        _mm256_i32gather_epi32(reinterpret_cast<const int*>(pairs), _mm256_cvtepu16_epi32(keys), 2), unitMask);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i),
-                     _mm_packus_epi32(_mm256_castsi256_si128(units), _mm256_extracti128_si256(units, 1)));
-    const auto none = static_cast<uint32_t>(
-        _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(units, _mm256_setzero_si256()))));
-    if (none != 0) {
-      i += 2 * static_cast<uint32_t>(__builtin_ctz(none));
-      break;
-    }
-    i += 16;
-  }
-  written = i;
-  return i;
-}
-
-// Blocks of 16 positions, pairs and single bytes mixed, as Japanese text
-// is (a switch every few bytes, too often for runs of either). Which
-// positions begin a character follows from the lead bytes alone: a byte
-// after a run of leads of odd length (counted from a character's start) is
-// a trail, and so is every second lead in the run; the block, starting at
-// a character, works that out with carries through the runs (the bit trick
-// that finds escaped characters after runs of backslashes). A lead whose
-// pair the array lacks, or an unmappable byte, ends the steps before its
-// block, for the byte loop; a block of ASCII ends them for the ASCII runs.
-// NOTE: GCC 12 takes the undefined pass-through operand inside some
-// AVX-512 intrinsics (shifts, permutes) for an uninitialized variable of
-// ours and warns; there is none.
-#if !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-QV_KERNEL_AVX512 QV_FLATTEN uint32_t MixedBlocksAvx512(const uint8_t* bytes, uint32_t count,
-                                                      const DoubleByteTables& tables, uint8_t* dst,
-                                                      uint32_t& written) {
-  // The 8 words of the bitmap in the low half (lanes 8-15 are never indexed).
-  const __m512i leadBits = _mm512_maskz_loadu_epi32(0x00FF, tables.leads);
-  const __m512i unitMask = _mm512_set1_epi32(0xFFFF);
-  const __m512i mapped = _mm512_set1_epi32(static_cast<int>(kMapped));
-  const __m512i bitIndex = _mm512_set1_epi32(31);
-  const __m512i one = _mm512_set1_epi32(1);
-  const __m512i asciiEnd = _mm512_set1_epi32(0x80);
-  const __m512i zero = _mm512_setzero_si512();
-  constexpr uint32_t kEven = 0x55555555;
-  uint32_t i = 0, out = 0;
-  // 17 bytes a block: the last position's trail may lie after it.
-  while (count - i >= 17) {
-    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
-    // A block of ASCII is left to the ASCII runs, which take it faster.
-    if (_mm_movemask_epi8(chunk) == 0) break;
-    const __m512i byte = _mm512_maskz_cvtepu8_epi32(0xFFFF, chunk);
-    const __m512i next =
-        _mm512_maskz_cvtepu8_epi32(0xFFFF, _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i + 1)));
-    const __m512i word = _mm512_permutexvar_epi32(_mm512_srli_epi32(byte, 5), leadBits);
-    const uint32_t lead = _mm512_test_epi32_mask(_mm512_srlv_epi32(word, _mm512_and_si512(byte, bitIndex)), one);
-    const uint32_t follows = lead << 1;
-    const uint32_t carried = (lead & ~kEven & ~follows) + lead;
-    const uint32_t trails = (kEven ^ (carried << 1)) & follows;  // bits 1-16
-    const auto starts = static_cast<__mmask16>(~trails);
-    const auto pairStarts = static_cast<__mmask16>(starts & lead);
-    const __m512i keys = _mm512_or_si512(_mm512_slli_epi32(byte, 8), next);
-    const __m512i pairUnits =
-        _mm512_and_si512(_mm512_mask_i32gather_epi32(zero, pairStarts, keys, tables.pairs, 2), unitMask);
-    if ((pairStarts & _mm512_testn_epi32_mask(pairUnits, pairUnits)) != 0) break;
-    __m512i unit = _mm512_mask_mov_epi32(byte, pairStarts, pairUnits);
-    // Single bytes from 0x80 up (half-width katakana on 932) take their entries.
-    const auto highSingles = static_cast<__mmask16>(starts & ~lead & _mm512_cmpge_epu32_mask(byte, asciiEnd));
-    if (highSingles != 0) {
-      const __m512i entries = _mm512_mask_i32gather_epi32(zero, highSingles, byte, tables.single, 4);
-      if ((highSingles & _mm512_testn_epi32_mask(entries, mapped)) != 0) break;
-      unit = _mm512_mask_mov_epi32(unit, highSingles, _mm512_and_si512(entries, unitMask));
-    }
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + out),
-                        _mm512_maskz_cvtepi32_epi16(0xFFFF, _mm512_maskz_compress_epi32(starts, unit)));
-    out += 2 * static_cast<uint32_t>(__builtin_popcount(starts));
-    i += 16 + (trails >> 16);
-  }
-  written = out;
-  return i;
-}
-#if !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
-
-// Gathers pay from AVX2 on; below, the byte loop takes the pairs.
-constexpr DoubleByteKernel kPairRun[kVectorLevels] = {nullptr, nullptr, nullptr, nullptr, PairRunAvx2, PairRunAvx2};
-constexpr DoubleByteKernel kMixedBlocks[kVectorLevels] = {nullptr, nullptr, nullptr, nullptr, nullptr, MixedBlocksAvx512};
-
-// No such step without vectors: the byte loop of DecodeFast does it.
-constexpr NearIdentityKernel kNearIdentity[kVectorLevels] = {
-    nullptr, WidenNearIdentitySse2, WidenNearIdentitySse2, WidenNearIdentitySse2, WidenNearIdentityAvx2,
-    WidenNearIdentityAvx512};
-#else
-constexpr DoubleByteKernel kPairRun[kVectorLevels] = {};
-constexpr DoubleByteKernel kMixedBlocks[kVectorLevels] = {};
-constexpr NearIdentityKernel kNearIdentity[kVectorLevels] = {};
-#endif
 
 }  // namespace
 
@@ -397,13 +145,14 @@ bool TableDecoder::DecodeFast(const uint8_t* bytes, uint32_t length, DataBuffer&
   const uint32_t* const single = single_;
   const uint16_t* const pairs = pairs_;
   const bool asciiRuns = asciiRuns_;
-  const AsciiRunKernels& ascii = ActiveAsciiRuns();
-  const NearIdentityKernel nearIdentity = DoubleByte ? nullptr : ForActiveLevel(kNearIdentity);
+  const AsciiRunKernels ascii = ActiveAsciiRuns();
+  const TableKernels steps = ActiveTableKernels();
+  const NearIdentityStep nearIdentity = DoubleByte ? nullptr : steps.nearIdentity;
   const ByteRange exceptions = exceptions_;
   const ByteDecodeTable* const byteTable = byteTable_;
   const ByteDecodeStep tableStep = byteTable != nullptr ? ActiveByteTableSteps().decode : nullptr;
-  DoubleByteKernel pairRun = nullptr;
-  if (DoubleByte) pairRun = asciiRuns && ForActiveLevel(kMixedBlocks) ? ForActiveLevel(kMixedBlocks) : ForActiveLevel(kPairRun);
+  PairDecodeStep pairRun = nullptr;
+  if (DoubleByte) pairRun = asciiRuns && steps.mixedBlocks ? steps.mixedBlocks : steps.pairRun;
   const DoubleByteTables doubleByte = {pairs, single, leads_};
   uint32_t mapped = kMapped;
   uint32_t i = 0;

@@ -5,21 +5,15 @@
 
 #include "charset/AsciiRun.h"
 #include "charset/HashConvert.h"
+#include "charset/TableKernels.h"
 #include "core/Memory.h"
 #include "core/OutputCursor.h"
-#include "core/VectorLevel.h"
-
-#if QV_X86_KERNELS
-#include <immintrin.h>
-#endif
 
 namespace {
 
 constexpr uint32_t kUnitCount = 0x10000;
 // Units the fast loop encodes per claim of output room (2 bytes each).
 constexpr uint32_t kStep = 32;
-constexpr uint32_t kOneByte = 1u << 16;
-constexpr uint32_t kTwoBytes = 2u << 16;
 
 // Unit `index` of UTF-16LE text at any alignment (the platform is
 // little-endian; see AsciiRun.h).
@@ -28,69 +22,6 @@ uint32_t UnitAt(const uint8_t* units, uint32_t index) {
   std::memcpy(&unit, units + 2 * index, 2);
   return unit;
 }
-
-// The step of a double-byte page at one vector level: encodes blocks of 8
-// units, 1 or 2 bytes each, and returns the units done, with the bytes
-// written in `written`. It stops before a block of ASCII (which narrowing
-// takes faster) and before one with an unmappable unit.
-using DoubleByteStep = uint32_t (*)(const uint8_t* units, uint32_t count, const uint32_t* codes, uint8_t* dst,
-                                    uint32_t& written);
-
-#if QV_X86_KERNELS
-// Per mask of the 2-byte entries among 8 (bit k: entry k), the shuffle that
-// keeps both bytes of those and the first byte of the others, in order.
-struct CompactShuffles {
-  alignas(16) uint8_t order[256][16];
-};
-
-constexpr CompactShuffles MakeCompactShuffles() {
-  CompactShuffles shuffles{};
-  for (uint32_t mask = 0; mask < 256; ++mask) {
-    uint32_t at = 0;
-    for (uint32_t k = 0; k < 8; ++k) {
-      shuffles.order[mask][at++] = static_cast<uint8_t>(2 * k);
-      if (mask >> k & 1) shuffles.order[mask][at++] = static_cast<uint8_t>(2 * k + 1);
-    }
-    while (at < 16) shuffles.order[mask][at++] = 0x80;  // zero
-  }
-  return shuffles;
-}
-
-constexpr CompactShuffles kCompactShuffles = MakeCompactShuffles();
-
-// The 8 entries gathered from the array, their first two bytes packed
-// side by side, then shuffled together past the second bytes that do not
-// count.
-QV_KERNEL_AVX2 QV_FLATTEN uint32_t EncodeDoubleByteAvx2(const uint8_t* units, uint32_t count, const uint32_t* codes,
-                                                       uint8_t* dst, uint32_t& written) {
-  const __m128i nonAscii = _mm_set1_epi16(static_cast<short>(0xFF80));
-  const __m256i bytesMask = _mm256_set1_epi32(0xFFFF);
-  const __m256i oneByteMost = _mm256_set1_epi32(static_cast<int>(kTwoBytes - 1));
-  uint32_t i = 0, out = 0;
-  for (; count - i >= 8; i += 8) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + 2 * i));
-    if (_mm_testz_si128(block, nonAscii)) break;
-    const __m256i entries =
-        _mm256_i32gather_epi32(reinterpret_cast<const int*>(codes), _mm256_cvtepu16_epi32(block), 4);
-    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(entries, _mm256_setzero_si256())) != 0) break;
-    const auto twoBytes = static_cast<uint32_t>(
-        _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(entries, oneByteMost))));
-    const __m256i pairs = _mm256_and_si256(entries, bytesMask);
-    const __m128i packed = _mm_packus_epi32(_mm256_castsi256_si128(pairs), _mm256_extracti128_si256(pairs, 1));
-    const __m128i order = _mm_load_si128(reinterpret_cast<const __m128i*>(kCompactShuffles.order[twoBytes]));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + out), _mm_shuffle_epi8(packed, order));
-    out += 8 + static_cast<uint32_t>(__builtin_popcount(twoBytes));
-  }
-  written = out;
-  return i;
-}
-
-// Gathers pay from AVX2 on.
-constexpr DoubleByteStep kDoubleByteSteps[kVectorLevels] = {nullptr, nullptr, nullptr, nullptr, EncodeDoubleByteAvx2,
-                                                           EncodeDoubleByteAvx2};
-#else
-constexpr DoubleByteStep kDoubleByteSteps[kVectorLevels] = {};
-#endif
 
 }  // namespace
 
@@ -161,11 +92,11 @@ bool TableEncoder::Encode(const uint8_t* units, uint32_t count, DataBuffer& out)
   // every byte stored into the output (a byte store may alias any member).
   const uint32_t* const codes = codes_;
   const bool ascii = table_->AsciiFlag();
-  const AsciiRunKernels& runs = ActiveAsciiRuns();
+  const AsciiRunKernels runs = ActiveAsciiRuns();
   const ByteRange exceptions = exceptions_;
   const ByteEncodeTable* const byteTable = byteTable_;
   const ByteEncodeStep tableStep = byteTable != nullptr ? ActiveByteTableSteps().encode : nullptr;
-  const DoubleByteStep doubleByteStep = doubleByte_ ? ForActiveLevel(kDoubleByteSteps) : nullptr;
+  const PairEncodeStep doubleByteStep = doubleByte_ ? ActiveTableKernels().pairEncode : nullptr;
   uint32_t unmapped = 0;
   uint32_t i = 0;
   while (i < count) {

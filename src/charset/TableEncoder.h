@@ -18,7 +18,7 @@
 // are narrowed in blocks (AsciiRun.h). Single-byte pages whose units
 // 0x80-0xFF are not all their own bytes take the vector table step of
 // ByteTableSteps.h first, at the levels that have one; double-byte pages
-// gather the entries of 8 units at a time from AVX2 on.
+// gather the entries of 8 units at a time from AVX2 on (TableKernels.h).
 #pragma once
 
 #include <cstdint>

@@ -24,8 +24,8 @@ VECTOR_REGISTER = re.compile(r"%[xyz]mm[0-9]+")
 
 def kernel_names(source_dir):
     names = set()
-    for path in pathlib.Path(source_dir).rglob("*.[ch]*"):
-        if path.suffix in (".cpp", ".h"):
+    for path in pathlib.Path(source_dir).rglob("*"):
+        if path.suffix in (".cpp", ".h", ".inc"):
             text = path.read_text(encoding="utf-8", errors="replace")
             # Not the macros' own definitions, nor comments that name them.
             code = re.sub(r"^\s*#\s*define\b.*$|//.*$", "", text, flags=re.M)
