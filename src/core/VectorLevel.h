@@ -17,9 +17,11 @@
 //     QV_KERNEL_<level> too (a vector never crosses between functions
 //     compiled for different levels). Loops written once for several
 //     levels as templates pass pointers and integers only, and take the
-//     vector work from a per-level block (the UTF-8 routes), or are
-//     included once per level with the level's attribute as a macro
-//     (charset/ByteTableShuffles.inc).
+//     vector work from per-level functions or blocks (charset/AsciiRun.cpp,
+//     charset/Utf8Loops.h), or are included once per level with the
+//     level's attribute as QV_KERNEL_LEVEL (charset/ByteTableShuffles.inc).
+//     The 32-bit DLL's test checks that only QV_KERNEL_* functions use
+//     vector registers (tests/tools/vector_registers.py).
 //   - The vector operations themselves come from core/VectorOps128.h,
 //     VectorOps256.h and VectorOps512.h, one struct per register width;
 //     each operation is always inlined and carries the lowest level it
