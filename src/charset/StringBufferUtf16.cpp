@@ -56,24 +56,45 @@ bool AppendAscii(BSTR text, StringBuffer& buffer) {
   return true;
 }
 
+// Gives `buffer`, which is empty, the converted text in `ansi` without
+// copying it: ansi's block, cut down to the text and kSpareBytes, becomes
+// the buffer's (shrinking a block moves nothing: the heap splits it, or the
+// system keeps its pages). A large text is thus written once, into one
+// fresh block, as the ASCII case writes it. False, with `ansi` still
+// holding the text, when the block cannot be cut.
+bool MoveConverted(DataBuffer& ansi, StringBuffer& buffer) {
+  const uint32_t size = ansi.Size();
+  const uint64_t capacity = uint64_t{size} + kSpareBytes;
+  uint8_t* const block = ansi.Detach();
+  if (block == nullptr) return false;
+  void* const fitted = QvTryRealloc(block, capacity);
+  if (fitted == nullptr) {
+    ansi.TakeOwnership(block, size);
+    return false;
+  }
+  buffer.TakeOwnership(static_cast<char*>(fitted), size, static_cast<uint32_t>(capacity));
+  return true;
+}
+
 // A new buffer holding the text in the ANSI code page, in a block of its
 // length + kSpareBytes: ASCII text narrowed at once (AppendAscii is exact),
 // other text converted by `convert`, which appends to a DataBuffer that
-// gives up and may refuse. Null when it refuses or the text cannot be held.
+// gives up and may refuse, and whose block the buffer then takes. Null when
+// it refuses or the text cannot be held.
 template <class Convert>
 StringBuffer* NewConverted(BSTR text, Convert convert) {
   if (SysStringByteLen(text) == 0) return new StringBuffer(static_cast<const char*>(nullptr));
-  // One unit is one byte in the ASCII case; otherwise this block is
-  // replaced. When it cannot be had, the converted text may still fit.
+  // One unit is one byte in the ASCII case; otherwise this block goes back
+  // before the conversion makes its own. When it cannot be had, the
+  // converted text may still fit.
   std::unique_ptr<StringBuffer> buffer(StringBuffer::NewInBlock(uint64_t{SysStringLen(text)} + kSpareBytes));
   if (buffer != nullptr && AppendAscii(text, *buffer)) return buffer.release();
+  buffer.reset();
   DataBuffer ansi;
   ansi.SetGivesUpBeyondLimit();
   if (!convert(ansi) || ansi.HasGivenUp()) return nullptr;
-  if (buffer == nullptr) buffer = std::make_unique<StringBuffer>();
-  if (!buffer->TryReallocate(uint64_t{ansi.Size()} + kSpareBytes)) return nullptr;
-  buffer->AppendBytes(ansi.Data(), static_cast<int32_t>(ansi.Size()));
-  return buffer.release();
+  buffer = std::make_unique<StringBuffer>();
+  return MoveConverted(ansi, *buffer) ? buffer.release() : nullptr;
 }
 
 }  // namespace
@@ -93,6 +114,7 @@ bool StringBufferUtf16::AppendUtf16(StringBuffer& buffer, BSTR text) {
   if (!text || AppendAscii(text, buffer)) return true;
   DataBuffer ansi;
   if (!ToAnsi(text, ansi)) return false;
+  if (buffer.Length() == 0 && !buffer.HasGivenUp() && MoveConverted(ansi, buffer)) return true;
   buffer.AppendBytes(ansi.Data(), static_cast<int32_t>(ansi.Size()));
   return !buffer.HasGivenUp();
 }

@@ -289,6 +289,16 @@ void DataBuffer::TakeOwnership(void* block, uint32_t count) {
   Adopt(block, count, false);
 }
 
+uint8_t* DataBuffer::Detach() {
+  CheckTag();
+  if (borrowed_ || data_ == nullptr) return nullptr;
+  uint8_t* const block = data_;
+  data_ = nullptr;
+  size_ = 0;
+  capacity_ = 0;
+  return block;
+}
+
 void DataBuffer::Swap(DataBuffer& other) {
   CheckTag();
   other.CheckTag();

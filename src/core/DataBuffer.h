@@ -72,6 +72,12 @@ class DataBuffer {
   void AppendSafeArray(SAFEARRAY* array);
   // Adopts a block from QvAlloc as the content (size and capacity n).
   void TakeOwnership(void* block, uint32_t count);
+  // Hands the owned block (the content in its first Size() bytes, of
+  // Capacity() bytes, both read before) to the caller, who frees it with
+  // QvFree, and leaves the buffer empty without a block: a content moves
+  // on without a copy. Null, with nothing changed, when the buffer owns no
+  // block (none yet, or a borrowed one).
+  uint8_t* Detach();
   // Exchanges the contents (block, size, capacity, ownership) with
   // `other`; the limit settings stay with each buffer.
   void Swap(DataBuffer& other);

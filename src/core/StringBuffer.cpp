@@ -468,6 +468,16 @@ void StringBuffer::ResetBlock(int32_t capacity) {
   if (!TryResetBlock(capacity)) NoBlock(static_cast<uint64_t>(capacity));
 }
 
+void StringBuffer::TakeOwnership(char* block, uint32_t length, uint32_t capacity) {
+  QV_CHECK_TAG(tag_, kTag);
+  if (block == nullptr || length >= capacity || capacity > kQvMaxBlock) QvFatal("adopted block too small");
+  QvFree(text_);
+  text_ = block;
+  text_[length] = 0;
+  length_ = length;
+  capacity_ = static_cast<int32_t>(capacity);
+}
+
 bool StringBuffer::TryResetBlock(int32_t capacity) {
   char* block = static_cast<char*>(QvTryAlloc(static_cast<uint64_t>(capacity)));
   if (block == nullptr) return false;

@@ -98,6 +98,11 @@ class StringBuffer : public QuorvelObject {
   // Hands the block (content and terminator) to the caller, who frees it
   // with QvFree; the buffer continues with a fresh block.
   char* Detach(uint32_t* length = nullptr);
+  // Adopts a block from QvAlloc of `capacity` bytes whose first `length`
+  // bytes are the new content (capacity > length: the terminator is
+  // written behind it), in place of the old content and block; the growth
+  // increment and the give-up settings stay.
+  void TakeOwnership(char* block, uint32_t length, uint32_t capacity);
   // Exchanges the contents (block, length, capacity, growth increment) with
   // `other`; the give-up settings stay with each buffer.
   void Swap(StringBuffer& other);

@@ -93,6 +93,31 @@ TEST(StringBufferUtf16Test, AsciiTextIsWhatTheEngineMakesOfItInEveryCodePage) {
   }
 }
 
+// Text beyond ASCII takes the engine's block as the buffer's own: the
+// engine's bytes, in a block of their length + 6, whether the code page
+// writes a byte or more per unit; appended to a text, the same bytes
+// follow it.
+TEST(StringBufferUtf16Test, ConvertedTextIsTheEnginesInABlockOfItsOwnSize) {
+  Scoped text(NewBstr(u"\u00E9t\u00E9 \u20AC 5 \u65E5\u672C \u00E0 la \u30C6 " + std::u16string(300, u'x')));
+  for (const uint32_t codePage : {1252u, 932u, 65001u}) {
+    HooksScope page(AnsiCodePage{codePage});
+    DataBuffer engine;
+    EncodingConvert().ConvertText(1200, codePage, reinterpret_cast<const uint8_t*>(text.bstr),
+                                  SysStringByteLen(text.bstr), engine);
+    const std::string expected(reinterpret_cast<const char*>(engine.Data()), engine.Size());
+    const std::unique_ptr<StringBuffer> made(StringBufferUtf16::NewFromUtf16(text.bstr));
+    EXPECT_EQ(std::string(made->GetText(), made->Length()), expected) << codePage;
+    EXPECT_EQ(made->GetText()[made->Length()], 0) << codePage;
+    EXPECT_EQ(made->Capacity(), static_cast<int32_t>(expected.size() + 6)) << codePage;
+    std::unique_ptr<StringBuffer> empty(StringBuffer::NewGivingUp(8));
+    EXPECT_TRUE(StringBufferUtf16::AppendUtf16(*empty, text.bstr)) << codePage;
+    EXPECT_EQ(std::string(empty->GetText(), empty->Length()), expected) << codePage;
+    StringBuffer appended("x");
+    EXPECT_TRUE(StringBufferUtf16::AppendUtf16(appended, text.bstr)) << codePage;
+    EXPECT_EQ(std::string(appended.GetText(), appended.Length()), "x" + expected) << codePage;
+  }
+}
+
 TEST(StringBufferUtf16Test, EmbeddedZeroCharactersAreKept) {
   HooksScope western(AnsiCodePage{1252});
   Scoped zero(NewBstr(std::u16string(u"a\0b", 3)));

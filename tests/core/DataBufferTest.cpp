@@ -169,6 +169,33 @@ TEST(DataBufferTest, TakeOwnershipAdoptsTheBlockWithoutCopying) {
   EXPECT_EQ(buffer.Capacity(), 3u);
 }
 
+// Detach hands over only a block the buffer owns; a borrowed one, or none,
+// stays where it is.
+TEST(DataBufferTest, DetachHandsOverAnOwnedBlockOnly) {
+  DataBuffer owned;
+  owned.Reserve(64);
+  owned.Append("abc", 3);
+  const uint8_t* const data = owned.Data();
+  uint8_t* block = owned.Detach();
+  EXPECT_EQ(block, data);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(block), 3), "abc");
+  QvFree(block);
+  EXPECT_EQ(owned.Data(), nullptr);
+  EXPECT_EQ(owned.Size(), 0u);
+  EXPECT_EQ(owned.Capacity(), 0u);
+  owned.Append("de", 2);  // goes on with a new block
+  EXPECT_EQ(Hex(Content(owned)), "64 65");
+
+  DataBuffer none;
+  EXPECT_EQ(none.Detach(), nullptr);
+  const uint8_t shown[] = {1, 2};
+  DataBuffer borrowed;
+  borrowed.Borrow(shown, 2);
+  EXPECT_EQ(borrowed.Detach(), nullptr);
+  EXPECT_EQ(borrowed.Data(), shown);
+  EXPECT_EQ(borrowed.Size(), 2u);
+}
+
 class DataBufferVariantTest : public ::testing::Test {
  protected:
   void SetUp() override {

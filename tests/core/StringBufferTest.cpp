@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <new>
@@ -346,6 +347,27 @@ TEST(StringBufferBlocks, DetachHandsOverTheBlock) {
   block = sb.Detach();
   EXPECT_STREQ(block, "again");
   QvFree(block);
+}
+
+TEST(StringBufferBlocks, TakeOwnershipAdoptsTheBlockAndTerminatesIt) {
+  std::unique_ptr<StringBuffer> sb(StringBuffer::NewGivingUp(16));
+  sb->Append("old");
+  char* block = static_cast<char*>(QvAlloc(8));
+  std::memcpy(block, "a\0bcdefg", 8);
+  sb->TakeOwnership(block, 3, 8);
+  EXPECT_EQ(sb->GetText(), block);
+  EXPECT_EQ(Content(*sb), std::string("a\0b", 3));
+  EXPECT_EQ(block[3], 0);
+  EXPECT_EQ(sb->Capacity(), 8);
+  EXPECT_EQ(sb->GrowthIncrement(), 16);
+  sb->Append("xyz");  // grows out of the adopted block
+  EXPECT_EQ(Content(*sb), std::string("a\0bxyz", 6));
+  // The give-up setting stayed with the buffer.
+  qvtest::HooksScope hooks;
+  hooks.LimitBlocks(1024);
+  sb->Append(std::string(2000, 'z').c_str());
+  EXPECT_TRUE(sb->HasGivenUp());
+  EXPECT_EQ(Content(*sb), std::string("a\0bxyz", 6));
 }
 
 TEST(StringBufferSplit, CutsAtEverySeparator) {
