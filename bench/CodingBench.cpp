@@ -45,6 +45,7 @@
 #include "coding/ContentCoding.h"
 #include "core/Memory.h"
 #include "core/StringBuffer.h"
+#include "objects/ClsQvData.h"
 
 namespace {
 
@@ -86,6 +87,66 @@ void OursDecodeBase64(benchmark::State& state, const std::string& name, const In
   MeasureDecoder(state, name, inputs, [](const CodingInput& in, uint32_t& count) {
     return ContentCoding::DecodeBase64(in.base64.data(), in.base64.size(), &count);
   });
+}
+
+// A text as a BSTR, made before the timing (the texts are ASCII: one unit a
+// character), freed with the benchmark.
+class TextBstrs {
+ public:
+  TextBstrs(const Inputs& inputs, const std::string CodingInput::*text) {
+    for (const CodingInput& in : inputs) {
+      const std::string& t = in.*text;
+      BSTR b = SysAllocStringLen(nullptr, static_cast<UINT>(t.size()));
+      for (size_t k = 0; k < t.size(); ++k) b[k] = static_cast<OLECHAR>(static_cast<unsigned char>(t[k]));
+      bstrs_.push_back(b);
+    }
+  }
+  ~TextBstrs() {
+    for (BSTR b : bstrs_) SysFreeString(b);
+  }
+  TextBstrs(const TextBstrs&) = delete;
+  TextBstrs& operator=(const TextBstrs&) = delete;
+  BSTR operator[](size_t k) const { return bstrs_[k]; }
+
+ private:
+  std::vector<BSTR> bstrs_;
+};
+
+// The object's content, empty when it cannot be read.
+std::vector<uint8_t> ContentOf(const ClsQvData& data) {
+  std::vector<uint8_t> bytes;
+  VARIANT content;
+  VariantInit(&content);
+  void* at = nullptr;
+  if (data.GetBinary(&content) && content.vt == (VT_ARRAY | VT_UI1) &&
+      SUCCEEDED(SafeArrayAccessData(content.parray, &at))) {
+    bytes.assign(static_cast<const uint8_t*>(at), static_cast<const uint8_t*>(at) + data.NumBytes());
+    SafeArrayUnaccessData(content.parray);
+  }
+  VariantClear(&content);
+  return bytes;
+}
+
+// A QvData member that loads a coded text, as the DLL runs it: one object
+// loads the inputs in turn, the way a script decodes one text after
+// another, from BSTRs made before the timing.
+void OursLoad(benchmark::State& state, const std::string& name, const Inputs& inputs,
+              bool (ClsQvData::*load)(BSTR), const std::string CodingInput::*text) {
+  const TextBstrs texts(inputs, text);
+  ClsQvData data;
+  for (size_t k = 0; k < inputs.size(); ++k) {
+    (data.*load)(texts[k]);  // a failure leaves a content that differs
+    qvbench::RequireSameOutput(name, inputs[k].raw, ContentOf(data));
+  }
+  auto turns = Turns(inputs);
+  for (auto _ : state) benchmark::DoNotOptimize((data.*load)(texts[&turns.Next() - inputs.data()]));
+  turns.Report(state);
+}
+
+Benchmark Loading(bool (ClsQvData::*load)(BSTR), const std::string CodingInput::*text) {
+  return [load, text](benchmark::State& state, const std::string& name, const Inputs& inputs) {
+    OursLoad(state, name, inputs, load, text);
+  };
 }
 
 // The most bytes a reference writes for any of the inputs.
@@ -180,26 +241,43 @@ void SimdutfEncodeBase64(benchmark::State& state, const std::string& name, const
 
 // base64_to_binary on our line-broken text (it skips white space): the
 // bytes it wrote, 0 for a text it rejects.
-size_t SimdutfDecode(const CodingInput& in, const simdutf::implementation& simdutf, char* out) {
-  const simdutf::result result = simdutf.base64_to_binary(in.base64.data(), in.base64.size(), out);
+size_t SimdutfDecode(const std::string& text, const simdutf::implementation& simdutf, char* out) {
+  const simdutf::result result = simdutf.base64_to_binary(text.data(), text.size(), out);
   return result.error == simdutf::error_code::SUCCESS ? result.count : 0;
+}
+
+size_t SimdutfDecode(const CodingInput& in, const simdutf::implementation& simdutf, char* out) {
+  return SimdutfDecode(in.base64, simdutf, out);
 }
 
 size_t SimdutfDecodedSize(const CodingInput& in, const simdutf::implementation& simdutf) {
   return simdutf.maximal_binary_length_from_base64(in.base64.data(), in.base64.size());
 }
 
-// base64_to_binary into one block used again and again.
-void SimdutfDecodeBase64(benchmark::State& state, const std::string& name, const Inputs& inputs,
-                         const simdutf::implementation& simdutf) {
+// base64_to_binary of one form of the text into one block used again and again.
+void SimdutfDecodeIntoOneBlock(benchmark::State& state, const std::string& name, const Inputs& inputs,
+                               const simdutf::implementation& simdutf, const std::string CodingInput::*text) {
+  auto decode = [&simdutf, text](const CodingInput& in, char* out) {
+    return SimdutfDecode(in.*text, simdutf, out);
+  };
   QvBlock<char> out(MostOf(inputs, [&](const CodingInput& in) { return SimdutfDecodedSize(in, simdutf); }));
-  for (const CodingInput& in : inputs) RequireDecoded(name, in, out, SimdutfDecode(in, simdutf, out.data()));
+  for (const CodingInput& in : inputs) RequireDecoded(name, in, out, decode(in, out.data()));
   auto turns = Turns(inputs);
   for (auto _ : state) {
-    benchmark::DoNotOptimize(SimdutfDecode(turns.Next(), simdutf, out.data()));
+    benchmark::DoNotOptimize(decode(turns.Next(), out.data()));
     benchmark::ClobberMemory();
   }
   turns.Report(state);
+}
+
+void SimdutfDecodeBase64(benchmark::State& state, const std::string& name, const Inputs& inputs,
+                         const simdutf::implementation& simdutf) {
+  SimdutfDecodeIntoOneBlock(state, name, inputs, simdutf, &CodingInput::base64);
+}
+
+void SimdutfDecodeBase64Unbroken(benchmark::State& state, const std::string& name, const Inputs& inputs,
+                                 const simdutf::implementation& simdutf) {
+  SimdutfDecodeIntoOneBlock(state, name, inputs, simdutf, &CodingInput::base64Flat);
 }
 
 // base64_to_binary into a new block each time, as DecodeBase64 hands one back.
@@ -344,10 +422,24 @@ int main(int argc, char** argv) {
 #endif
     RegisterAgainstSimdutf(reporter, in, "DecodeBase64", SimdutfDecodeBase64, "", 1.0);
     RegisterAgainstSimdutf(reporter, in, "DecodeBase64", SimdutfDecodeBase64NewBlock, "-new-block", 1.0);
+    // The members the DLL runs, against the best decoding there is: into
+    // one block used again.
+    RegisterOurs(in, "LoadBase64", Loading(&ClsQvData::LoadBase64, &CodingInput::base64));
+    RegisterOurs(in, "LoadBase64Unbroken", Loading(&ClsQvData::LoadBase64, &CodingInput::base64Flat));
+    for (const SimdutfReference& simdutf : SimdutfReferences()) {
+      reporter.AddPair(BenchmarkName(in, "LoadBase64", "ours"), BenchmarkName(in, "DecodeBase64", simdutf.label.c_str()),
+                       0.8);
+      const std::string unbroken = BenchmarkName(in, "DecodeBase64Unbroken", simdutf.label.c_str());
+      Register(unbroken, WithSimdutf(SimdutfDecodeBase64Unbroken, *simdutf.implementation), in);
+      reporter.AddPair(BenchmarkName(in, "LoadBase64Unbroken", "ours"), unbroken, 0.8);
+    }
     RegisterOurs(in, "EncodeQuotedPrintable", EncodeQuotedPrintable<ContentCoding>);
     RegisterAgainst(reporter, in, "EncodeQuotedPrintable", "reference", EncodeQuotedPrintable<ReferenceCoding>, qpBar);
     RegisterOurs(in, "DecodeQuotedPrintable", DecodeQuotedPrintable<ContentCoding>);
     RegisterAgainst(reporter, in, "DecodeQuotedPrintable", "reference", DecodeQuotedPrintable<ReferenceCoding>, qpBar);
+    RegisterOurs(in, "LoadQuotedPrintable", Loading(&ClsQvData::LoadQuotedPrintable, &CodingInput::quotedPrintable));
+    reporter.AddPair(BenchmarkName(in, "LoadQuotedPrintable", "ours"),
+                     BenchmarkName(in, "DecodeQuotedPrintable", "reference"), qpBar);
   }
   return reporter.RunAndSummarize();
 }

@@ -40,6 +40,7 @@
 
 #include <cstdint>
 
+class DataBuffer;
 class StringBuffer;
 
 class ContentCoding {
@@ -71,6 +72,15 @@ class ContentCoding {
   // so does a block that cannot be had (for any other text).
   static uint8_t* DecodeBase64(const char* text, uint64_t count, uint32_t* decodedCount);
 
+  // Appends the complete bytes of DecodeBase64 to `out`, in its own block
+  // (which grows when it has less than 3 count / 4 + 4 bytes of room; a
+  // block used again costs no new pages), for an owner that keeps a buffer
+  // for its decoding. `out` should give up (DataBuffer::SetGivesUpBeyondLimit):
+  // when the room cannot be had it gives up and the call gives false. A
+  // count of 0 appends nothing and succeeds; a null text with a count gives
+  // false.
+  static bool DecodeBase64(const char* text, uint64_t count, DataBuffer& out);
+
   // Appends the quoted-printable form of `count` bytes to `out`, after
   // reserving `count` bytes of room. Results as EncodeBase64.
   bool EncodeQuotedPrintable(const void* bytes, uint64_t count, StringBuffer& out) const;
@@ -81,6 +91,10 @@ class ContentCoding {
   // decodedCount or an empty text give no block, and so does a text whose
   // decoded form cannot be held.
   static uint8_t* DecodeQuotedPrintable(const char* text, uint64_t count, uint32_t* decodedCount);
+
+  // Appends the bytes of DecodeQuotedPrintable to `out`, as the Base64 form
+  // above: false when `out` gives up (the decoded form cannot be held).
+  static bool DecodeQuotedPrintable(const char* text, uint64_t count, DataBuffer& out);
 
  private:
   int32_t lineLength_ = kDefaultLineLength;

@@ -18,6 +18,7 @@
 
 #include "coding/Base64Kernels.h"
 #include "coding/ContentCodingWords.h"
+#include "core/DataBuffer.h"
 #include "core/Memory.h"
 #include "core/OutputCursor.h"
 #include "core/StringBuffer.h"
@@ -211,6 +212,35 @@ size_t CombineCharacter(uint8_t* out, size_t pos, unsigned phase, uint8_t v) {
   }
 }
 
+// The block the decoder writes into for `count` characters: three bytes
+// for every four, and room for a block's whole store at the end.
+uint64_t DecodedRoom(uint64_t count) { return 3 * count / 4 + 4; }
+
+// Decodes in[0, n) into `out`, which has DecodedRoom(n) bytes; the count of
+// complete bytes, followed by the bits of an incomplete last group (or 0)
+// and a 0 byte.
+size_t DecodeInto(const uint8_t* in, size_t n, uint8_t* out) {
+  size_t pos = 0;
+  unsigned phase = 0;
+  for (size_t i = 0; i < n;) {
+    if (phase == 0) {
+      i = DecodeCleanGroups(in, n, base64kernels::DecodeBlocks(in, n, i, out, pos), out, pos);
+      if (i == n) break;
+    }
+    const uint8_t c = in[i++];
+    if (c == '=' || c == 0) break;
+    if (base64kernels::IsSpace(c)) {
+      while (i < n && base64kernels::IsSpace(in[i])) ++i;  // a line break, at once
+      continue;
+    }
+    pos = CombineCharacter(out, pos, phase, kBase64Values[c]);
+    phase = (phase + 1) % 4;
+  }
+  if (phase == 0) out[pos] = 0;
+  out[pos + 1] = 0;
+  return pos;
+}
+
 }  // namespace
 
 uint64_t ContentCoding::EstimateBase64Size(uint64_t count) const {
@@ -240,29 +270,28 @@ uint8_t* ContentCoding::DecodeBase64(const char* text, uint64_t count, uint32_t*
   if (!decodedCount) return nullptr;
   *decodedCount = 0;
   if (!text || count == 0 || count > kQvMaxBlock) return nullptr;
-  const auto* in = reinterpret_cast<const uint8_t*>(text);
-  const size_t n = static_cast<size_t>(count);
-  auto* out = static_cast<uint8_t*>(QvTryAlloc(3 * count / 4 + 4));
+  auto* out = static_cast<uint8_t*>(QvTryAlloc(DecodedRoom(count)));
   if (out == nullptr) return nullptr;
-  size_t pos = 0;
-  unsigned phase = 0;
-  for (size_t i = 0; i < n;) {
-    if (phase == 0) {
-      i = DecodeCleanGroups(in, n, base64kernels::DecodeBlocks(in, n, i, out, pos), out, pos);
-      if (i == n) break;
-    }
-    const uint8_t c = in[i++];
-    if (c == '=' || c == 0) break;
-    if (base64kernels::IsSpace(c)) {
-      while (i < n && base64kernels::IsSpace(in[i])) ++i;  // a line break, at once
-      continue;
-    }
-    pos = CombineCharacter(out, pos, phase, kBase64Values[c]);
-    phase = (phase + 1) % 4;
-  }
-  if (phase == 0) out[pos] = 0;
-  out[pos + 1] = 0;
-  *decodedCount = static_cast<uint32_t>(pos);
+  *decodedCount = static_cast<uint32_t>(DecodeInto(reinterpret_cast<const uint8_t*>(text), static_cast<size_t>(count), out));
   return out;
 }
 
+bool ContentCoding::DecodeBase64(const char* text, uint64_t count, DataBuffer& out) {
+  if (count == 0) return !out.HasGivenUp();
+  if (!text || out.HasGivenUp()) return false;
+  const uint64_t room = DecodedRoom(count);
+  if (count > kQvMaxBlock || uint64_t{out.Size()} + room > kQvMaxBlock) {
+    out.GiveUp();
+    return false;
+  }
+  // All of the room at once (the decoder writes a block at a time into it),
+  // or none: a buffer that cannot grow keeps its content.
+  out.Reserve(static_cast<uint32_t>(out.Size() + room));
+  if (out.IsBorrowed() || out.ClaimedRoom() < room) {
+    out.GiveUp();
+    return false;
+  }
+  uint8_t* const at = out.Claim(static_cast<uint32_t>(room));
+  out.Commit(static_cast<uint32_t>(DecodeInto(reinterpret_cast<const uint8_t*>(text), static_cast<size_t>(count), at)));
+  return true;
+}

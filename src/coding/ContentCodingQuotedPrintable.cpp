@@ -18,6 +18,7 @@
 
 #include "coding/ContentCodingWords.h"
 #include "coding/QuotedPrintableKernels.h"
+#include "core/DataBuffer.h"
 #include "core/Memory.h"
 #include "core/OutputCursor.h"
 #include "core/StringBuffer.h"
@@ -310,17 +311,17 @@ size_t SettleWindowEnd(const uint8_t* in, size_t n, size_t windowStart, size_t i
   return i;
 }
 
-// Decodes the text in[0, n), which holds no 0 byte.
-// False when the buffer refused the room for the output.
+// Decodes the text in[0, n), which holds no 0 byte, into a buffer that
+// gives up when the output cannot be held (and then takes it in a spare
+// block: the loop runs on unchanged).
 template <typename Block>
-bool DecodeQpWith(const uint8_t* in, size_t n, TextCursor& area) {
+void DecodeQpWith(const uint8_t* in, size_t n, OutputCursor& area) {
   // Past the limit there is room for one step: a block and a line break.
   constexpr size_t kSpare = Block::kBlock + 8;
   static_assert(kLeastWindow > kSpare, "a window must leave room for a step before its limit");
   size_t i = 0, runStart = 0;
   while (i < n) {
     uint8_t* const begin = area.Claim(kLeastWindow);
-    if (begin == nullptr) return false;
     uint8_t* out = begin;
     const size_t window = std::min<size_t>(area.Room(), kWindow);
     const size_t windowStart = i;
@@ -336,36 +337,44 @@ bool DecodeQpWith(const uint8_t* in, size_t n, TextCursor& area) {
     }
     area.Commit(static_cast<uint32_t>(out - begin));
   }
-  return true;
 }
 
-using QpDecoder = bool (*)(const uint8_t*, size_t, TextCursor&);
+using QpDecoder = void (*)(const uint8_t*, size_t, OutputCursor&);
 
-bool DecodeQpScalar(const uint8_t* in, size_t n, TextCursor& area) { return DecodeQpWith<qpkernels::DecodeWordBlock>(in, n, area); }
+void DecodeQpScalar(const uint8_t* in, size_t n, OutputCursor& area) {
+  DecodeQpWith<qpkernels::DecodeWordBlock>(in, n, area);
+}
 
 #if QV_X86_KERNELS
-QV_KERNEL_SSE2 QV_FLATTEN bool DecodeQpSse2(const uint8_t* in, size_t n, TextCursor& area) {
-  return DecodeQpWith<qpkernels::DecodeSse2Block>(in, n, area);
+QV_KERNEL_SSE2 QV_FLATTEN void DecodeQpSse2(const uint8_t* in, size_t n, OutputCursor& area) {
+  DecodeQpWith<qpkernels::DecodeSse2Block>(in, n, area);
 }
 constexpr QpDecoder kQpDecoders[kVectorLevels] = {DecodeQpScalar, DecodeQpSse2, DecodeQpSse2,
-                                                       DecodeQpSse2,   DecodeQpSse2, DecodeQpSse2};
+                                                  DecodeQpSse2,   DecodeQpSse2, DecodeQpSse2};
 #else
 constexpr QpDecoder kQpDecoders[kVectorLevels] = {DecodeQpScalar, DecodeQpScalar, DecodeQpScalar,
-                                                       DecodeQpScalar, DecodeQpScalar, DecodeQpScalar};
+                                                  DecodeQpScalar, DecodeQpScalar, DecodeQpScalar};
 #endif
 
-bool DecodeQp(const uint8_t* in, size_t n, TextCursor& area) { return ForActiveLevel(kQpDecoders)(in, n, area); }
+void DecodeQp(const uint8_t* in, size_t n, OutputCursor& area) { ForActiveLevel(kQpDecoders)(in, n, area); }
+
+// The length of the text before its first 0 byte, at most `count`.
+size_t TextLength(const uint8_t* in, uint64_t count) {
+  const auto* nul = static_cast<const uint8_t*>(std::memchr(in, 0, static_cast<size_t>(count)));
+  return nul ? static_cast<size_t>(nul - in) : static_cast<size_t>(count);
+}
 
 // Hands over the buffer's block, giving back the part it does not need when
 // that is more than a quarter (escapes shrink a text to a third).
-uint8_t* TrimmedBlock(StringBuffer& collected, uint32_t* length) {
-  const uint64_t capacity = static_cast<uint64_t>(collected.Capacity());
-  char* block = collected.Detach(length);
-  if (capacity - *length > capacity / 4) {
+uint8_t* TrimmedBlock(DataBuffer& collected) {
+  const uint64_t capacity = collected.Capacity();
+  const uint64_t length = collected.Size();
+  uint8_t* block = collected.Detach();
+  if (capacity - length > capacity / 4) {
     // A smaller block that cannot be had leaves the larger one.
-    if (char* smaller = static_cast<char*>(QvTryRealloc(block, uint64_t{*length} + 1))) block = smaller;
+    if (auto* smaller = static_cast<uint8_t*>(QvTryRealloc(block, length))) block = smaller;
   }
-  return reinterpret_cast<uint8_t*>(block);
+  return block;
 }
 
 }  // namespace
@@ -390,20 +399,34 @@ uint8_t* ContentCoding::DecodeQuotedPrintable(const char* text, uint64_t count, 
   if (!decodedCount) return nullptr;
   *decodedCount = 0;
   if (!text || count == 0 || count > kQvMaxBlock) return nullptr;
-  const auto* in = reinterpret_cast<const uint8_t*>(text);
-  const auto* nul = static_cast<const uint8_t*>(std::memchr(in, 0, static_cast<size_t>(count)));
-  const size_t n = nul ? static_cast<size_t>(nul - in) : static_cast<size_t>(count);
-  if (n == 0) return nullptr;
+  if (TextLength(reinterpret_cast<const uint8_t*>(text), count) == 0) return nullptr;
+  DataBuffer collected;
+  collected.SetGivesUpBeyondLimit();
+  if (!DecodeQuotedPrintable(text, count, collected)) return nullptr;
+  // The 0 byte after the bytes; the block then holds at least it.
+  collected.AppendByte(0);
+  if (collected.HasGivenUp()) return nullptr;
+  *decodedCount = collected.Size() - 1;
+  return TrimmedBlock(collected);
+}
 
+bool ContentCoding::DecodeQuotedPrintable(const char* text, uint64_t count, DataBuffer& out) {
+  if (count == 0) return !out.HasGivenUp();
+  if (!text || out.HasGivenUp()) return false;
+  if (count > kQvMaxBlock) {
+    out.GiveUp();
+    return false;
+  }
+  const auto* in = reinterpret_cast<const uint8_t*>(text);
+  const size_t n = TextLength(in, count);
+  if (n == 0) return true;
   // Room for the input's size first, when the block can have it: text with
   // CR LF line breaks decodes to at most that much, and the buffer then
-  // never moves. (Beyond that the cursor grows it, or it refuses.)
-  StringBuffer collected(3000);
-  collected.SetGivesUpBeyondLimit();
-  if (collected.CanGrowBy(n)) collected.Reserve(static_cast<uint32_t>(n));
+  // never moves. (Beyond that the cursor grows it, or it gives up.)
+  if (uint64_t{out.Size()} + n <= kQvMaxBlock) out.Reserve(static_cast<uint32_t>(out.Size() + n));
   {
-    TextCursor area(collected);
-    if (!DecodeQp(in, n, area)) return nullptr;
+    OutputCursor area(out);
+    DecodeQp(in, n, area);
   }
-  return TrimmedBlock(collected, decodedCount);
+  return !out.HasGivenUp();
 }

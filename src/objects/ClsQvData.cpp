@@ -277,19 +277,18 @@ BSTR ClsQvData::GetBase64() const {
   return Made(StringBufferUtf16::ToUtf16(text), text.Length());
 }
 
+// Both kept buffers give up rather than stop the process, and each load
+// starts them afresh (a failed one leaves them given up); the content
+// changes only when the decoding succeeded.
 bool ClsQvData::LoadDecoded(BSTR text, Decoder decode) {
-  const std::unique_ptr<StringBuffer> coded = Ansi(text);
-  if (coded == nullptr) return NoMemory(BytesOf(text));
-  if (coded->Length() == 0) {
-    content_.Clear();
-    return true;
-  }
-  uint32_t count = 0;
-  uint8_t* block = decode(coded->GetText(), coded->Length(), &count);
-  // The decoders give no block for a text that holds nothing before a 0
-  // byte; for any other text, no block is no room for the bytes.
-  if (block == nullptr && coded->GetText()[0] != 0) return NoMemory(coded->Length());
-  content_.TakeOwnership(block, count);
+  codedText_.SetGivesUpBeyondLimit(false);
+  codedText_.SetGivesUpBeyondLimit();
+  if (!StringBufferUtf16::SetFromUtf16(codedText_, text)) return NoMemory(BytesOf(text));
+  decoded_.SetGivesUpBeyondLimit(false);
+  decoded_.SetGivesUpBeyondLimit();
+  decoded_.Clear();
+  if (!decode(codedText_.GetText(), codedText_.Length(), decoded_)) return NoMemory(codedText_.Length());
+  content_.Swap(decoded_);
   return true;
 }
 

@@ -111,7 +111,7 @@ class ClsQvData {
 
  private:
   using Rendering = void (Logger::*)(StringBuffer&);
-  using Decoder = uint8_t* (*)(const char* text, uint64_t count, uint32_t* decodedCount);
+  using Decoder = bool (*)(const char* text, uint64_t count, DataBuffer& out);
 
   void ConvertLineEnds(StringBuffer& text) const;
   // The bytes (ANSI code page) as UTF-16 text, line ends converted.
@@ -141,6 +141,12 @@ class ClsQvData {
   bool crlf_ = true;
   DataBuffer content_;
   int32_t base64LineLength_ = kDefaultBase64LineLength;
+  // Kept for the decoding loads (LoadDecoded): the text's ANSI form, and
+  // the decoded bytes, which then change places with the content. Blocks
+  // used again spare the new pages of a large allocation, which cost more
+  // than the decoding (on Windows they come from the system every time).
+  StringBuffer codedText_;
+  DataBuffer decoded_;
   StringBuffer description_;
   StringBuffer contentType_;
   // Set in the form the name came in: ANSI from a put, UTF-16 from a file

@@ -8,6 +8,7 @@
 
 #include "coding/ContentCoding.h"
 #include "coding/CodingTestSupport.h"
+#include "core/DataBuffer.h"
 #include "core/Memory.h"
 #include "core/StringBuffer.h"
 
@@ -274,4 +275,62 @@ TEST(ContentCodingLimits, OutputsBeyondTheBlockLimitAreRefusedBeforeAnyRead) {
   // The reservation of the input's size plus the buffer's slack passes it.
   EXPECT_FALSE(coding.EncodeQuotedPrintable(small.get(), kQvMaxBlock - 100, out));
   EXPECT_EQ(Text(out), "kept");
+}
+
+// The forms that decode into a buffer an owner keeps: the block forms'
+// bytes behind what the buffer holds, in its own block when that has the
+// room (a block used again is the point of them).
+TEST(ContentCodingIntoBuffer, AppendsTheBlockFormsBytesInTheBuffersBlock) {
+  using IntoBuffer = bool (*)(const char*, uint64_t, DataBuffer&);
+  const struct Case {
+    const char* why;
+    IntoBuffer decode;
+    codingtest::Decoder block;
+    std::string text;
+  } cases[] = {
+      {"Base64 with line breaks", ContentCoding::DecodeBase64, ContentCoding::DecodeBase64,
+       Base64Of(Repeat("any bytes \x01\xFF", 40))},
+      {"Base64 with an incomplete group", ContentCoding::DecodeBase64, ContentCoding::DecodeBase64, "YWJjZA"},
+      {"Base64 that ends at once", ContentCoding::DecodeBase64, ContentCoding::DecodeBase64, "=YWJj"},
+      {"quoted-printable", ContentCoding::DecodeQuotedPrintable, ContentCoding::DecodeQuotedPrintable,
+       QuotedPrintableOf(Repeat("caf\xE9 = bar \r\n", 40))},
+      {"quoted-printable with LF line ends", ContentCoding::DecodeQuotedPrintable,
+       ContentCoding::DecodeQuotedPrintable, Repeat("a=3Db\n", 30)},
+      {"quoted-printable before a 0 byte", ContentCoding::DecodeQuotedPrintable,
+       ContentCoding::DecodeQuotedPrintable, "ab\0cd"s},
+  };
+  for (const Case& c : cases) {
+    const std::string bytes = codingtest::Decoded(c.block, c.text).value_or("");
+    const auto text = ExactCopy(c.text.data(), c.text.size());
+    DataBuffer out;
+    out.SetGivesUpBeyondLimit();
+    out.Append("head", 4);
+    ASSERT_TRUE(c.decode(text.get(), c.text.size(), out)) << c.why;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(out.Data()), out.Size()), "head" + bytes) << c.why;
+    // Again into the same buffer, emptied: the same block.
+    const uint8_t* block = out.Data();
+    out.Clear();
+    ASSERT_TRUE(c.decode(text.get(), c.text.size(), out)) << c.why;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(out.Data()), out.Size()), bytes) << c.why;
+    EXPECT_EQ(out.Data(), block) << c.why;
+  }
+}
+
+TEST(ContentCodingIntoBuffer, RefusalsGiveUpBeforeAnyRead) {
+  const auto small = ExactCopy("YWJjYWJjYWJjYWJj", 16);
+  for (auto decode : {static_cast<bool (*)(const char*, uint64_t, DataBuffer&)>(ContentCoding::DecodeBase64),
+                      static_cast<bool (*)(const char*, uint64_t, DataBuffer&)>(ContentCoding::DecodeQuotedPrintable)}) {
+    DataBuffer out;
+    out.SetGivesUpBeyondLimit();
+    out.Append("kept", 4);
+    EXPECT_TRUE(decode(small.get(), 0, out)) << "nothing to decode";
+    EXPECT_FALSE(decode(nullptr, 4, out)) << "nothing to read is no success";
+    EXPECT_FALSE(out.HasGivenUp());
+    EXPECT_FALSE(decode(small.get(), kQvMaxBlock + 1, out));
+    EXPECT_TRUE(out.HasGivenUp());
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(out.Data()), out.Size()), "kept");
+    // A buffer that gave up takes nothing more.
+    EXPECT_FALSE(decode(small.get(), 16, out));
+    EXPECT_FALSE(decode(small.get(), 0, out));
+  }
 }

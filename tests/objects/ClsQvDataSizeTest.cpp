@@ -113,6 +113,8 @@ TEST_F(ClsQvDataSizeTest, AMemberThatCannotHoldItsResultFailsWithALogRecordAndCh
       {"LoadBase64", "abc", [](ClsQvData& d) { return d.LoadBase64(Bstr(kTooLong).Get()); }},
       {"GetQuotedPrintable", kHoldable, [](ClsQvData& d) { return Made(d.GetQuotedPrintable()); }},
       {"LoadQuotedPrintable", "abc", [](ClsQvData& d) { return d.LoadQuotedPrintable(Bstr(kTooLong).Get()); }},
+      {"LoadQuotedPrintable whose CR LF form is beyond it", "abc",
+       [](ClsQvData& d) { return d.LoadQuotedPrintable(Bstr(std::string(3000, '\n')).Get()); }},
       {"GetHtmlEscapedQP", kHoldable, [](ClsQvData& d) { return Made(d.GetHtmlEscapedQP()); }},
       {"LoadFile of a file beyond it", "abc",
        [longFile](ClsQvData& d) { return d.LoadFile(Bstr(longFile).Get()) == 1; }, true},

@@ -222,6 +222,48 @@ TEST_F(ClsQvDataTextTest, QuotedPrintableRoundTripsEveryByte) {
   EXPECT_EQ(Utf8Of(data_.GetQuotedPrintable()), "");
 }
 
+// The decoding loads work in buffers the object keeps (the text's ANSI
+// form, the decoded bytes, which change places with the content): each
+// load of a sequence of larger, smaller, empty and failing texts gives its
+// own bytes, with nothing left over from the one before, and a load after
+// a failure works again.
+TEST_F(ClsQvDataTextTest, DecodingLoadsInTurnEachGiveTheirOwnBytes) {
+  const Bytes large = qvtest::RandomBytes(5, 3000), small = qvtest::RandomBytes(6, 10);
+  const Bytes kept = {'k', 'e', 'p', 't'};
+  using Loader = bool (ClsQvData::*)(BSTR);
+  using Getter = BSTR (ClsQvData::*)() const;
+  const struct Coding {
+    const char* name;
+    Loader load;
+    Getter get;
+  } codings[] = {{"Base64", &ClsQvData::LoadBase64, &ClsQvData::GetBase64},
+                 {"quoted-printable", &ClsQvData::LoadQuotedPrintable, &ClsQvData::GetQuotedPrintable}};
+  for (const Coding& c : codings) {
+    auto coded = [&](const Bytes& bytes) {
+      Load(bytes);
+      return Bstr::Taken((data_.*c.get)());
+    };
+    const Bstr largeText = coded(large), smallText = coded(small), keptText = coded(kept);
+    ClsQvData data;
+    EXPECT_TRUE((data.*c.load)(largeText.Get())) << c.name;
+    EXPECT_EQ(ContentOf(data), large) << c.name;
+    EXPECT_TRUE((data.*c.load)(smallText.Get())) << c.name;
+    EXPECT_EQ(ContentOf(data), small) << c.name;
+    EXPECT_TRUE((data.*c.load)(Bstr("").Get())) << c.name;
+    EXPECT_EQ(data.NumBytes(), 0) << c.name;
+    EXPECT_TRUE((data.*c.load)(largeText.Get())) << c.name;
+    EXPECT_TRUE((data.*c.load)(keptText.Get())) << c.name;
+    // A text too large for the memory at hand (and for the kept blocks):
+    // the content stays.
+    hooks_.LimitBlocks(4096);
+    EXPECT_FALSE((data.*c.load)(Bstr(std::string(20000, 'y')).Get())) << c.name;
+    hooks_.UnlimitBlocks();
+    EXPECT_EQ(ContentOf(data), kept) << c.name;
+    EXPECT_TRUE((data.*c.load)(largeText.Get())) << c.name;
+    EXPECT_EQ(ContentOf(data), large) << c.name;
+  }
+}
+
 TEST_F(ClsQvDataTextTest, HtmlEscapingOfQuotedPrintableAndOfAnyText) {
   LoadText("a<b>\"&c=");
   EXPECT_EQ(Utf8Of(data_.GetHtmlEscapedQP()), "a&lt;b&gt;&quot;&amp;c=3D");
