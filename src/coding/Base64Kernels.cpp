@@ -1,6 +1,10 @@
 // Base64 in vectors: SSSE3 (16 characters a block), AVX2 (32) and AVX-512
 // (64), each a block type of the loops below, which are written once and
-// compiled per level (QV_KERNEL_* entries with QV_FLATTEN).
+// compiled per level (QV_KERNEL_* entries with QV_FLATTEN, named in a
+// LevelTable; below SSSE3 the entries are null). The blocks take their
+// loads, stores, logic, comparisons and shuffles from the shared vector
+// operations (core/VectorOps*.h); the multiply-adds and permutes that are
+// Base64's own are written out.
 //
 // Decoding a block: each character's high and low nibble look up a class
 // mask in two 16-entry tables (pshufb), and the character is in the
@@ -29,10 +33,9 @@
 #include <bit>
 
 #include "core/VectorLevel.h"
-
-#if QV_X86_KERNELS
-#include <immintrin.h>
-#endif
+#include "core/VectorOps128.h"
+#include "core/VectorOps256.h"
+#include "core/VectorOps512.h"
 
 namespace base64kernels {
 namespace {
@@ -102,21 +105,21 @@ constexpr int32_t kLowShifts = 0x01000010;
 QV_KERNEL_SSSE3 __m128i Table(const void* table) { return _mm_load_si128(static_cast<const __m128i*>(table)); }
 
 struct Ssse3Block {
+  using V = VectorOps128;
   static constexpr size_t kGroups = 4;
   static constexpr size_t kEncodeLoad = 16;
 
-  QV_KERNEL_SSSE3 static __m128i High(__m128i c) { return _mm_and_si128(_mm_srli_epi32(c, 4), _mm_set1_epi8(0x0F)); }
+  QV_KERNEL_SSSE3 static __m128i High(__m128i c) { return V::And(_mm_srli_epi32(c, 4), V::Bytes(0x0F)); }
 
   QV_KERNEL_SSSE3 static uint64_t Outside(__m128i c) {
-    const __m128i low = _mm_and_si128(c, _mm_set1_epi8(0x0F));
-    const __m128i classes = _mm_and_si128(_mm_shuffle_epi8(Table(kLowNibbleClasses), low),
-                                          _mm_shuffle_epi8(Table(kHighNibbleClasses), High(c)));
-    return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(classes, _mm_setzero_si128()))) ^ 0xFFFF;
+    const __m128i low = V::And(c, V::Bytes(0x0F));
+    const __m128i classes = V::And(V::Shuffle(Table(kLowNibbleClasses), low), V::Shuffle(Table(kHighNibbleClasses), High(c)));
+    return V::Mask(V::Equal8(classes, V::Zero())) ^ V::kAllBytes;
   }
 
   QV_KERNEL_SSSE3 static __m128i Values(__m128i c) {
-    const __m128i index = _mm_add_epi8(High(c), _mm_cmpeq_epi8(c, _mm_set1_epi8('/')));
-    return _mm_add_epi8(c, _mm_shuffle_epi8(Table(kValueOffsets), index));
+    const __m128i index = V::Add8(High(c), V::Equal8(c, V::Bytes('/')));
+    return V::Add8(c, V::Shuffle(Table(kValueOffsets), index));
   }
 
   // Each lane's four values as its 24 bits.
@@ -128,43 +131,42 @@ struct Ssse3Block {
   QV_KERNEL_SSSE3 static __m128i Split(__m128i words) {
     const __m128i high = _mm_mulhi_epu16(_mm_and_si128(words, _mm_set1_epi32(kHighSextets)), _mm_set1_epi32(kHighShifts));
     const __m128i low = _mm_mullo_epi16(_mm_and_si128(words, _mm_set1_epi32(kLowSextets)), _mm_set1_epi32(kLowShifts));
-    return _mm_or_si128(high, low);
+    return V::Or(high, low);
   }
 
   QV_KERNEL_SSSE3 static __m128i Characters(__m128i values) {
-    const __m128i upper = _mm_and_si128(_mm_cmpgt_epi8(_mm_set1_epi8(26), values), _mm_set1_epi8(13));
-    const __m128i index = _mm_or_si128(_mm_subs_epu8(values, _mm_set1_epi8(51)), upper);
-    return _mm_add_epi8(values, _mm_shuffle_epi8(Table(kCharacterOffsets), index));
+    const __m128i upper = V::And(V::Greater8(V::Bytes(26), values), V::Bytes(13));
+    const __m128i index = V::Or(_mm_subs_epu8(values, V::Bytes(51)), upper);
+    return V::Add8(values, V::Shuffle(Table(kCharacterOffsets), index));
   }
 
   using Vector = __m128i;
   static constexpr size_t kDecodeReach = 16;
 
   QV_KERNEL_SSSE3 static __m128i Load(const uint8_t* in) {
-    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+    return V::Load(in);
   }
 
   QV_KERNEL_SSSE3 static __m128i Spliced(__m128i block, __m128i after, size_t at) {
-    const __m128i before = _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(at)),
-                                          _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
-    return _mm_or_si128(_mm_and_si128(before, block), _mm_andnot_si128(before, after));
+    const __m128i before = V::Greater8(V::Bytes(static_cast<uint8_t>(at)),
+                                       _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
+    return V::Select(before, block, after);
   }
 
   // 12 bytes and 4 spare ones.
   QV_KERNEL_SSSE3 static void Store(__m128i c, uint8_t* out) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(Combine(Values(c)), Table(kGroupBytes)));
+    V::Store(out, V::Shuffle(Combine(Values(c)), Table(kGroupBytes)));
   }
 
   QV_BASE64_DECODING_STEPS(QV_KERNEL_SSSE3)
 
   QV_KERNEL_SSSE3 static void Encode(const uint8_t* in, uint8_t* out, size_t left) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
-    const __m128i characters = Characters(Split(_mm_shuffle_epi8(bytes, Table(kGroupWords))));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), characters);
+    const __m128i characters = Characters(Split(V::Shuffle(V::Load(in), Table(kGroupWords))));
+    V::Store(out, characters);
     if (left < 16) {
-      const __m128i from = _mm_add_epi8(_mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
-                                        _mm_set1_epi8(static_cast<char>(left)));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + left + 2), _mm_shuffle_epi8(characters, from));
+      const __m128i from = V::Add8(_mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
+                                   V::Bytes(static_cast<uint8_t>(left)));
+      V::Store(out + left + 2, V::Shuffle(characters, from));
     }
   }
 };
@@ -174,23 +176,24 @@ QV_KERNEL_AVX2 __m256i Table256(const void* table) {
 }
 
 struct Avx2Block {
+  using V = VectorOps256;
   static constexpr size_t kGroups = 8;
   static constexpr size_t kEncodeLoad = 32;
 
   QV_KERNEL_AVX2 static __m256i High(__m256i c) {
-    return _mm256_and_si256(_mm256_srli_epi32(c, 4), _mm256_set1_epi8(0x0F));
+    return V::And(_mm256_srli_epi32(c, 4), V::Bytes(0x0F));
   }
 
   QV_KERNEL_AVX2 static uint64_t Outside(__m256i c) {
-    const __m256i low = _mm256_and_si256(c, _mm256_set1_epi8(0x0F));
-    const __m256i classes = _mm256_and_si256(_mm256_shuffle_epi8(Table256(kLowNibbleClasses), low),
-                                             _mm256_shuffle_epi8(Table256(kHighNibbleClasses), High(c)));
-    return ~static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(classes, _mm256_setzero_si256())));
+    const __m256i low = V::And(c, V::Bytes(0x0F));
+    const __m256i classes =
+        V::And(V::Shuffle(Table256(kLowNibbleClasses), low), V::Shuffle(Table256(kHighNibbleClasses), High(c)));
+    return ~V::Mask(V::Equal8(classes, V::Zero()));
   }
 
   QV_KERNEL_AVX2 static __m256i Values(__m256i c) {
-    const __m256i index = _mm256_add_epi8(High(c), _mm256_cmpeq_epi8(c, _mm256_set1_epi8('/')));
-    return _mm256_add_epi8(c, _mm256_shuffle_epi8(Table256(kValueOffsets), index));
+    const __m256i index = V::Add8(High(c), V::Equal8(c, V::Bytes('/')));
+    return V::Add8(c, V::Shuffle(Table256(kValueOffsets), index));
   }
 
   QV_KERNEL_AVX2 static __m256i Combine(__m256i values) {
@@ -203,47 +206,46 @@ struct Avx2Block {
         _mm256_mulhi_epu16(_mm256_and_si256(words, _mm256_set1_epi32(kHighSextets)), _mm256_set1_epi32(kHighShifts));
     const __m256i low =
         _mm256_mullo_epi16(_mm256_and_si256(words, _mm256_set1_epi32(kLowSextets)), _mm256_set1_epi32(kLowShifts));
-    return _mm256_or_si256(high, low);
+    return V::Or(high, low);
   }
 
   QV_KERNEL_AVX2 static __m256i Characters(__m256i values) {
-    const __m256i upper = _mm256_and_si256(_mm256_cmpgt_epi8(_mm256_set1_epi8(26), values), _mm256_set1_epi8(13));
-    const __m256i index = _mm256_or_si256(_mm256_subs_epu8(values, _mm256_set1_epi8(51)), upper);
-    return _mm256_add_epi8(values, _mm256_shuffle_epi8(Table256(kCharacterOffsets), index));
+    const __m256i upper = V::And(V::Greater8(V::Bytes(26), values), V::Bytes(13));
+    const __m256i index = V::Or(_mm256_subs_epu8(values, V::Bytes(51)), upper);
+    return V::Add8(values, V::Shuffle(Table256(kCharacterOffsets), index));
   }
 
   using Vector = __m256i;
   static constexpr size_t kDecodeReach = 40;  // 3 * 40 / 4 + 4 = 34 bytes of room for the 32-byte store
 
   QV_KERNEL_AVX2 static __m256i Load(const uint8_t* in) {
-    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in));
+    return V::Load(in);
   }
 
   QV_KERNEL_AVX2 static __m256i Spliced(__m256i block, __m256i after, size_t at) {
     const __m256i iota = _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20,
                                           21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
-    return _mm256_blendv_epi8(after, block, _mm256_cmpgt_epi8(_mm256_set1_epi8(static_cast<char>(at)), iota));
+    return V::Select(V::Greater8(V::Bytes(static_cast<uint8_t>(at)), iota), block, after);
   }
 
   // Each lane's 12 bytes, then the lanes' side by side: 24 bytes and 8 spare ones.
   QV_KERNEL_AVX2 static void Store(__m256i c, uint8_t* out) {
-    const __m256i lanes = _mm256_shuffle_epi8(Combine(Values(c)), Table256(kGroupBytes));
+    const __m256i lanes = V::Shuffle(Combine(Values(c)), Table256(kGroupBytes));
     const __m256i bytes = _mm256_permutevar8x32_epi32(lanes, _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), bytes);
+    V::Store(out, bytes);
   }
 
   QV_BASE64_DECODING_STEPS(QV_KERNEL_AVX2)
 
   QV_KERNEL_AVX2 static void Encode(const uint8_t* in, uint8_t* out, size_t left) {
     // Bytes 0-11 into the low lane, 12-23 into the high one.
-    const __m256i bytes = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(in)),
-                                                      _mm256_setr_epi32(0, 1, 2, 0, 3, 4, 5, 0));
-    const __m256i characters = Characters(Split(_mm256_shuffle_epi8(bytes, Table256(kGroupWords))));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), characters);
+    const __m256i bytes = _mm256_permutevar8x32_epi32(V::Load(in), _mm256_setr_epi32(0, 1, 2, 0, 3, 4, 5, 0));
+    const __m256i characters = Characters(Split(V::Shuffle(bytes, Table256(kGroupWords))));
+    V::Store(out, characters);
     if (left < 32) {
       const __m256i from = _mm256_add_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7),
                                             _mm256_set1_epi32(static_cast<int>(left / 4)));
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + left + 2), _mm256_permutevar8x32_epi32(characters, from));
+      V::Store(out + left + 2, _mm256_permutevar8x32_epi32(characters, from));
     }
   }
 };
@@ -258,12 +260,13 @@ QV_KERNEL_AVX512 __m512i Table512(const void* table) {
 }
 
 struct Avx512Block {
+  using V = VectorOps512;
   static constexpr size_t kGroups = 16;
   static constexpr size_t kEncodeLoad = 64;
   using Vector = __m512i;
   static constexpr size_t kDecodeReach = 80;  // 3 * 80 / 4 + 4 = 64 bytes of room for the store
 
-  QV_KERNEL_AVX512 static __m512i Load(const uint8_t* in) { return _mm512_loadu_si512(in); }
+  QV_KERNEL_AVX512 static __m512i Load(const uint8_t* in) { return V::Load(in); }
 
   QV_KERNEL_AVX512 static __m512i High(__m512i c) {
     return _mm512_and_si512(_mm512_maskz_srli_epi32(kEveryLane, c, 4), _mm512_set1_epi8(0x0F));
@@ -288,7 +291,7 @@ struct Avx512Block {
     const __m512i combined =
         _mm512_madd_epi16(_mm512_maddubs_epi16(values, _mm512_set1_epi32(kPairWeights)), _mm512_set1_epi32(kQuadWeights));
     const __m512i lanes = _mm512_shuffle_epi8(combined, Table512(kGroupBytes));
-    _mm512_storeu_si512(out, _mm512_maskz_permutexvar_epi32(
+    V::Store(out, _mm512_maskz_permutexvar_epi32(
                                  kEveryLane, _mm512_setr_epi32(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, 15, 15, 15, 15),
                                  lanes));
   }
@@ -296,7 +299,7 @@ struct Avx512Block {
   QV_BASE64_DECODING_STEPS(QV_KERNEL_AVX512)
 
   QV_KERNEL_AVX512 static void Encode(const uint8_t* in, uint8_t* out, size_t left) {
-    const __m512i loaded = _mm512_loadu_si512(in);
+    const __m512i loaded = V::Load(in);
     // Each lane takes the next 12 bytes.
     const __m512i bytes = _mm512_maskz_permutexvar_epi32(
         kEveryLane, _mm512_setr_epi32(0, 1, 2, 0, 3, 4, 5, 0, 6, 7, 8, 0, 9, 10, 11, 0), loaded);
@@ -308,11 +311,11 @@ struct Avx512Block {
                                                _mm512_cmplt_epu8_mask(values, _mm512_set1_epi8(26)),
                                                _mm512_set1_epi8(13));
     const __m512i characters = _mm512_add_epi8(values, _mm512_shuffle_epi8(Table512(kCharacterOffsets), index));
-    _mm512_storeu_si512(out, characters);
+    V::Store(out, characters);
     if (left < 64) {
       const __m512i from = _mm512_add_epi32(_mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
                                             _mm512_set1_epi32(static_cast<int>(left / 4)));
-      _mm512_storeu_si512(out + left + 2, _mm512_maskz_permutexvar_epi32(kEveryLane, from, characters));
+      V::Store(out + left + 2, _mm512_maskz_permutexvar_epi32(kEveryLane, from, characters));
     }
   }
 };
@@ -400,26 +403,20 @@ size_t DecodeBlocksWith(const uint8_t* in, size_t count, size_t i, uint8_t* out,
 using GroupEncoder = size_t (*)(const uint8_t*, size_t, size_t, size_t, size_t&, uint8_t*, size_t, size_t&);
 using BlockDecoder = size_t (*)(const uint8_t*, size_t, size_t, uint8_t*, size_t&);
 
-size_t EncodeNoGroups(const uint8_t*, size_t, size_t, size_t, size_t&, uint8_t*, size_t, size_t& written) {
-  written = 0;
-  return 0;
-}
-size_t DecodeNoBlocks(const uint8_t*, size_t, size_t i, uint8_t*, size_t&) { return i; }
-
 #if QV_X86_KERNELS
 QV_KERNEL_SSSE3 QV_FLATTEN size_t EncodeGroupsSsse3(const uint8_t* in, size_t groups, size_t count,
-                                                size_t groupsPerLine, size_t& leftInLine, uint8_t* out, size_t room,
-                                                size_t& written) {
+                                                    size_t groupsPerLine, size_t& leftInLine, uint8_t* out,
+                                                    size_t room, size_t& written) {
   return EncodeGroupsWith<Ssse3Block>(in, groups, count, groupsPerLine, leftInLine, out, room, written);
 }
 QV_KERNEL_AVX2 QV_FLATTEN size_t EncodeGroupsAvx2(const uint8_t* in, size_t groups, size_t count,
-                                                size_t groupsPerLine, size_t& leftInLine, uint8_t* out, size_t room,
-                                                size_t& written) {
+                                                  size_t groupsPerLine, size_t& leftInLine, uint8_t* out, size_t room,
+                                                  size_t& written) {
   return EncodeGroupsWith<Avx2Block>(in, groups, count, groupsPerLine, leftInLine, out, room, written);
 }
 QV_KERNEL_AVX512 QV_FLATTEN size_t EncodeGroupsAvx512(const uint8_t* in, size_t groups, size_t count,
-                                                size_t groupsPerLine, size_t& leftInLine, uint8_t* out, size_t room,
-                                                size_t& written) {
+                                                      size_t groupsPerLine, size_t& leftInLine, uint8_t* out,
+                                                      size_t room, size_t& written) {
   return EncodeGroupsWith<Avx512Block>(in, groups, count, groupsPerLine, leftInLine, out, room, written);
 }
 QV_KERNEL_SSSE3 QV_FLATTEN size_t DecodeBlocksSsse3(const uint8_t* in, size_t count, size_t i, uint8_t* out,
@@ -434,28 +431,37 @@ QV_KERNEL_AVX512 QV_FLATTEN size_t DecodeBlocksAvx512(const uint8_t* in, size_t 
                                                       size_t& pos) {
   return DecodeBlocksWith<Avx512Block>(in, count, i, out, pos);
 }
-
-// SSE2 has no byte shuffle: its level keeps the word paths.
-constexpr GroupEncoder kGroupEncoders[kVectorLevels] = {EncodeNoGroups,    EncodeNoGroups,   EncodeGroupsSsse3,
-                                                      EncodeGroupsSsse3, EncodeGroupsAvx2, EncodeGroupsAvx512};
-constexpr BlockDecoder kBlockDecoders[kVectorLevels] = {DecodeNoBlocks,    DecodeNoBlocks,   DecodeBlocksSsse3,
-                                                        DecodeBlocksSsse3, DecodeBlocksAvx2, DecodeBlocksAvx512};
-#else
-constexpr GroupEncoder kGroupEncoders[kVectorLevels] = {EncodeNoGroups, EncodeNoGroups, EncodeNoGroups,
-                                                      EncodeNoGroups, EncodeNoGroups, EncodeNoGroups};
-constexpr BlockDecoder kBlockDecoders[kVectorLevels] = {DecodeNoBlocks, DecodeNoBlocks, DecodeNoBlocks,
-                                                        DecodeNoBlocks, DecodeNoBlocks, DecodeNoBlocks};
 #endif
+
+// SSE2 has no byte shuffle: below SSSE3 the entries are null, and the
+// coder's word paths take the whole input.
+constexpr auto kGroupEncoders = LevelTable<GroupEncoder>()
+#if QV_X86_KERNELS
+                                    .With(VectorLevel::kSsse3, EncodeGroupsSsse3)
+                                    .With(VectorLevel::kAvx2, EncodeGroupsAvx2)
+                                    .With(VectorLevel::kAvx512, EncodeGroupsAvx512)
+#endif
+    ;
+constexpr auto kBlockDecoders = LevelTable<BlockDecoder>()
+#if QV_X86_KERNELS
+                                    .With(VectorLevel::kSsse3, DecodeBlocksSsse3)
+                                    .With(VectorLevel::kAvx2, DecodeBlocksAvx2)
+                                    .With(VectorLevel::kAvx512, DecodeBlocksAvx512)
+#endif
+    ;
 
 }  // namespace
 
 size_t EncodeGroups(const uint8_t* in, size_t groups, size_t count, size_t groupsPerLine, size_t& leftInLine,
                     uint8_t* out, size_t room, size_t& written) {
-  return ForActiveLevel(kGroupEncoders)(in, groups, count, groupsPerLine, leftInLine, out, room, written);
+  written = 0;
+  const GroupEncoder encode = kGroupEncoders.Active();
+  return encode ? encode(in, groups, count, groupsPerLine, leftInLine, out, room, written) : 0;
 }
 
 size_t DecodeBlocks(const uint8_t* in, size_t count, size_t i, uint8_t* out, size_t& pos) {
-  return ForActiveLevel(kBlockDecoders)(in, count, i, out, pos);
+  const BlockDecoder decode = kBlockDecoders.Active();
+  return decode ? decode(in, count, i, out, pos) : i;
 }
 
 }  // namespace base64kernels

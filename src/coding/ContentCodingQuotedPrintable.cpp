@@ -210,15 +210,16 @@ bool EncodeQpScalar(const uint8_t* in, size_t n, Column lineLength, TextCursor& 
 QV_KERNEL_SSE2 QV_FLATTEN bool EncodeQpSse2(const uint8_t* in, size_t n, Column lineLength, TextCursor& area) {
   return EncodeQpWith<qpkernels::EncodeSse2Block>(in, n, lineLength, area);
 }
-constexpr QpEncoder kQpEncoders[kVectorLevels] = {EncodeQpScalar, EncodeQpSse2, EncodeQpSse2,
-                                                  EncodeQpSse2,   EncodeQpSse2, EncodeQpSse2};
-#else
-constexpr QpEncoder kQpEncoders[kVectorLevels] = {EncodeQpScalar, EncodeQpScalar, EncodeQpScalar,
-                                                  EncodeQpScalar, EncodeQpScalar, EncodeQpScalar};
 #endif
 
+constexpr auto kQpEncoders = LevelTable<QpEncoder>(EncodeQpScalar)
+#if QV_X86_KERNELS
+                                 .With(VectorLevel::kSse2, EncodeQpSse2)
+#endif
+    ;
+
 bool EncodeQp(const uint8_t* in, size_t n, Column lineLength, TextCursor& area) {
-  return ForActiveLevel(kQpEncoders)(in, n, lineLength, area);
+  return kQpEncoders.Active()(in, n, lineLength, area);
 }
 
 // ---- Quoted-printable decoding ----------------------------------------------
@@ -349,14 +350,15 @@ void DecodeQpScalar(const uint8_t* in, size_t n, OutputCursor& area) {
 QV_KERNEL_SSE2 QV_FLATTEN void DecodeQpSse2(const uint8_t* in, size_t n, OutputCursor& area) {
   DecodeQpWith<qpkernels::DecodeSse2Block>(in, n, area);
 }
-constexpr QpDecoder kQpDecoders[kVectorLevels] = {DecodeQpScalar, DecodeQpSse2, DecodeQpSse2,
-                                                  DecodeQpSse2,   DecodeQpSse2, DecodeQpSse2};
-#else
-constexpr QpDecoder kQpDecoders[kVectorLevels] = {DecodeQpScalar, DecodeQpScalar, DecodeQpScalar,
-                                                  DecodeQpScalar, DecodeQpScalar, DecodeQpScalar};
 #endif
 
-void DecodeQp(const uint8_t* in, size_t n, OutputCursor& area) { ForActiveLevel(kQpDecoders)(in, n, area); }
+constexpr auto kQpDecoders = LevelTable<QpDecoder>(DecodeQpScalar)
+#if QV_X86_KERNELS
+                                 .With(VectorLevel::kSse2, DecodeQpSse2)
+#endif
+    ;
+
+void DecodeQp(const uint8_t* in, size_t n, OutputCursor& area) { kQpDecoders.Active()(in, n, area); }
 
 // The length of the text before its first 0 byte, at most `count`.
 size_t TextLength(const uint8_t* in, uint64_t count) {

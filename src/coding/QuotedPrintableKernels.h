@@ -23,10 +23,7 @@
 
 #include "coding/ContentCodingWords.h"
 #include "core/VectorLevel.h"
-
-#if QV_X86_KERNELS
-#include <immintrin.h>
-#endif
+#include "core/VectorOps128.h"
 
 namespace qpkernels {
 
@@ -57,29 +54,33 @@ struct DecodeWordBlock {
 };
 
 #if QV_X86_KERNELS
+// The first byte a block's stop mask flags (bit k: byte k), or the block's
+// length when none is.
+inline size_t FirstStop(uint32_t stops) {
+  return stops ? static_cast<size_t>(std::countr_zero(stops)) : VectorOps128::kBytes;
+}
+
 struct EncodeSse2Block {
-  static constexpr size_t kBlock = 16;
+  using V = VectorOps128;
+  static constexpr size_t kBlock = V::kBytes;
   QV_KERNEL_SSE2 static size_t Copy(const uint8_t* in, uint8_t* out) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
+    const V::Vec bytes = V::Load(in);
+    V::Store(out, bytes);
     // A signed comparison: the bytes from 128 up are negative, so below 32 too.
-    const __m128i stop = _mm_or_si128(_mm_cmplt_epi8(bytes, _mm_set1_epi8(32)),
-                                      _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(0x7F)),
-                                                   _mm_cmpeq_epi8(bytes, _mm_set1_epi8('='))));
-    const auto stops = static_cast<unsigned>(_mm_movemask_epi8(stop));
-    return stops ? static_cast<size_t>(std::countr_zero(stops)) : kBlock;
+    const V::Vec stop = V::Or(V::Greater8(V::Bytes(32), bytes),
+                              V::Or(V::Equal8(bytes, V::Bytes(0x7F)), V::Equal8(bytes, V::Bytes('='))));
+    return FirstStop(V::Mask(stop));
   }
 };
 
 struct DecodeSse2Block {
-  static constexpr size_t kBlock = 16;
+  using V = VectorOps128;
+  static constexpr size_t kBlock = V::kBytes;
   QV_KERNEL_SSE2 static size_t Copy(const uint8_t* in, uint8_t* out) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
-    const __m128i masked = _mm_and_si128(bytes, _mm_set1_epi8(0x7F));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), masked);
-    const auto stops = static_cast<unsigned>(_mm_movemask_epi8(
-        _mm_or_si128(_mm_cmpeq_epi8(masked, _mm_set1_epi8('=')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')))));
-    return stops ? static_cast<size_t>(std::countr_zero(stops)) : kBlock;
+    const V::Vec bytes = V::Load(in);
+    const V::Vec masked = V::And(bytes, V::Bytes(0x7F));
+    V::Store(out, masked);
+    return FirstStop(V::Mask(V::Or(V::Equal8(masked, V::Bytes('=')), V::Equal8(bytes, V::Bytes('\n')))));
   }
 };
 #endif

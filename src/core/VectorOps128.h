@@ -42,7 +42,8 @@ struct VectorOps128 {
   static QV_OP_SSE2 Vec Equal16(Vec a, Vec b) { return _mm_cmpeq_epi16(a, b); }
   // Bytes from 0x80 up.
   static QV_OP_SSE2 Vec Negative8(Vec a) { return _mm_cmpgt_epi8(_mm_setzero_si128(), a); }
-  // Signed 16-bit a > b.
+  // Signed a > b: bytes (8), 16-bit units (16).
+  static QV_OP_SSE2 Vec Greater8(Vec a, Vec b) { return _mm_cmpgt_epi8(a, b); }
   static QV_OP_SSE2 Vec Greater16(Vec a, Vec b) { return _mm_cmpgt_epi16(a, b); }
   // The bytes outside [low, low + span) mod 256 (`low`, `span`: every byte
   // the same).
@@ -51,6 +52,7 @@ struct VectorOps128 {
     return _mm_cmpeq_epi8(_mm_max_epu8(offset, span), offset);
   }
 
+  static QV_OP_SSE2 Vec Add8(Vec a, Vec b) { return _mm_add_epi8(a, b); }
   static QV_OP_SSE2 Vec Sub16(Vec a, Vec b) { return _mm_sub_epi16(a, b); }
   // Bytewise a + b, at most 0xFF.
   static QV_OP_SSE2 Vec AddSaturated8(Vec a, Vec b) { return _mm_adds_epu8(a, b); }

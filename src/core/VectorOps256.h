@@ -38,12 +38,14 @@ struct VectorOps256 {
   static QV_OP_AVX2 Vec Equal8(Vec a, Vec b) { return _mm256_cmpeq_epi8(a, b); }
   static QV_OP_AVX2 Vec Equal16(Vec a, Vec b) { return _mm256_cmpeq_epi16(a, b); }
   static QV_OP_AVX2 Vec Negative8(Vec a) { return _mm256_cmpgt_epi8(_mm256_setzero_si256(), a); }
+  static QV_OP_AVX2 Vec Greater8(Vec a, Vec b) { return _mm256_cmpgt_epi8(a, b); }
   static QV_OP_AVX2 Vec Greater16(Vec a, Vec b) { return _mm256_cmpgt_epi16(a, b); }
   static QV_OP_AVX2 Vec Outside8(Vec a, Vec low, Vec span) {
     const Vec offset = _mm256_sub_epi8(a, low);
     return _mm256_cmpeq_epi8(_mm256_max_epu8(offset, span), offset);
   }
 
+  static QV_OP_AVX2 Vec Add8(Vec a, Vec b) { return _mm256_add_epi8(a, b); }
   static QV_OP_AVX2 Vec Sub16(Vec a, Vec b) { return _mm256_sub_epi16(a, b); }
   static QV_OP_AVX2 Vec AddSaturated8(Vec a, Vec b) { return _mm256_adds_epu8(a, b); }
 
