@@ -22,7 +22,7 @@
 // arrays then give each of them itself too; on single-byte pages the vector
 // blocks also widen the high bytes that are their own units (all of 28591,
 // most of 1252) and look up only the rest, and on double-byte pages they
-// gather the pairs' units (TableKernels.h). The pages whose high bytes are
+// take the pairs' units in blocks (TableKernels.h). The pages whose high bytes are
 // mostly not their own (any other script) take the vector table step of
 // ByteTableSteps.h instead, at the levels that have one. Otherwise Decode
 // is the reference.

@@ -5,8 +5,10 @@
 //     them without a branch, permuting their units from one register;
 //   - pair runs of double-byte pages (AVX2): the units of 8 pairs gathered
 //     from the pairs array at a time;
-//   - mixed blocks of double-byte pages (AVX-512): 16 positions at a time,
-//     which of them begin a character worked out from the lead bytes;
+//   - mixed blocks of double-byte pages (AVX2): 32 positions at a time,
+//     which of them begin a character worked out from the lead bytes, each
+//     position's pair looked up with a plain load (faster than a gather
+//     here, at AVX-512 too), the units of the starts shuffled together;
 //   - double-byte encoding (AVX2): 8 units' entries gathered, then their
 //     bytes shuffled together.
 // Gathers pay from AVX2 on; below, the callers' loops take the pairs.
@@ -142,92 +144,136 @@ QV_KERNEL_AVX2 QV_FLATTEN uint32_t PairRunAvx2(const uint8_t* bytes, uint32_t co
   return i;
 }
 
-// Blocks of 16 positions, pairs and single bytes mixed, as Japanese text
-// is (a switch every few bytes, too often for runs of either). Which
-// positions begin a character follows from the lead bytes alone: a byte
-// after a run of leads of odd length (counted from a character's start) is
-// a trail, and so is every second lead in the run; the block, starting at
-// a character, works that out with carries through the runs (the bit trick
-// that finds escaped characters after runs of backslashes). A lead whose
-// pair the array lacks, or an unmappable byte, ends the steps before its
-// block, for the byte loop; a block of ASCII ends them for the ASCII runs.
-// NOTE: GCC 12 takes the undefined pass-through operand inside some
-// AVX-512 intrinsics (shifts, permutes) for an uninitialized variable of
-// ours and warns; there is none.
-#if !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-QV_KERNEL_AVX512 QV_FLATTEN uint32_t MixedBlocksAvx512(const uint8_t* bytes, uint32_t count,
-                                                      const DoubleByteTables& tables, uint8_t* dst,
-                                                      uint32_t& written) {
-  // The 8 words of the bitmap in the low half (lanes 8-15 are never indexed).
-  const __m512i leadBits = _mm512_maskz_loadu_epi32(0x00FF, tables.leads);
-  const __m512i unitMask = _mm512_set1_epi32(0xFFFF);
-  const __m512i mapped = _mm512_set1_epi32(static_cast<int>(kMapped));
-  const __m512i bitIndex = _mm512_set1_epi32(31);
-  const __m512i one = _mm512_set1_epi32(1);
-  const __m512i asciiEnd = _mm512_set1_epi32(0x80);
-  const __m512i zero = V512::Zero();
-  constexpr uint32_t kEven = 0x55555555;
-  uint32_t i = 0, out = 0;
-  // 17 bytes a block: the last position's trail may lie after it.
-  while (count - i >= 17) {
-    const __m128i chunk = V128::Load(bytes + i);
-    // A block of ASCII is left to the ASCII runs, which take it faster.
-    if (V128::Mask(chunk) == 0) break;
-    const __m512i byte = _mm512_maskz_cvtepu8_epi32(0xFFFF, chunk);
-    const __m512i next = _mm512_maskz_cvtepu8_epi32(0xFFFF, V128::Load(bytes + i + 1));
-    const __m512i word = _mm512_permutexvar_epi32(_mm512_srli_epi32(byte, 5), leadBits);
-    const uint32_t lead = _mm512_test_epi32_mask(_mm512_srlv_epi32(word, _mm512_and_si512(byte, bitIndex)), one);
-    const uint32_t follows = lead << 1;
-    const uint32_t carried = (lead & ~kEven & ~follows) + lead;
-    const uint32_t trails = (kEven ^ (carried << 1)) & follows;  // bits 1-16
-    const auto starts = static_cast<__mmask16>(~trails);
-    const auto pairStarts = static_cast<__mmask16>(starts & lead);
-    const __m512i keys = _mm512_or_si512(_mm512_slli_epi32(byte, 8), next);
-    const __m512i pairUnits =
-        _mm512_and_si512(_mm512_mask_i32gather_epi32(zero, pairStarts, keys, tables.pairs, 2), unitMask);
-    if ((pairStarts & _mm512_testn_epi32_mask(pairUnits, pairUnits)) != 0) break;
-    __m512i unit = _mm512_mask_mov_epi32(byte, pairStarts, pairUnits);
-    // Single bytes from 0x80 up (half-width katakana on 932) take their entries.
-    const auto highSingles = static_cast<__mmask16>(starts & ~lead & _mm512_cmpge_epu32_mask(byte, asciiEnd));
-    if (highSingles != 0) {
-      const __m512i entries = _mm512_mask_i32gather_epi32(zero, highSingles, byte, tables.single, 4);
-      if ((highSingles & _mm512_testn_epi32_mask(entries, mapped)) != 0) break;
-      unit = _mm512_mask_mov_epi32(unit, highSingles, _mm512_and_si512(entries, unitMask));
-    }
-    V256::Store(dst + out, _mm512_maskz_cvtepi32_epi16(0xFFFF, _mm512_maskz_compress_epi32(starts, unit)));
-    out += 2 * static_cast<uint32_t>(__builtin_popcount(starts));
-    i += 16 + (trails >> 16);
-  }
-  written = out;
-  return i;
-}
-#if !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
-
-// Per mask of the 2-byte entries among 8 (bit k: entry k), the shuffle that
-// keeps both bytes of those and the first byte of the others, in order.
+// Shuffles of 8 16-bit entries, one per mask (bit k: entry k), that put
+// the bytes kept side by side in order, zeros after them: both bytes of the
+// entries in the mask, and with `firstOfOthers` the first byte of the
+// others.
 struct CompactShuffles {
   alignas(16) uint8_t order[256][16];
 };
 
-constexpr CompactShuffles MakeCompactShuffles() {
+constexpr CompactShuffles MakeCompactShuffles(bool firstOfOthers) {
   CompactShuffles shuffles{};
   for (uint32_t mask = 0; mask < 256; ++mask) {
     uint32_t at = 0;
     for (uint32_t k = 0; k < 8; ++k) {
-      shuffles.order[mask][at++] = static_cast<uint8_t>(2 * k);
-      if (mask >> k & 1) shuffles.order[mask][at++] = static_cast<uint8_t>(2 * k + 1);
+      const bool kept = (mask >> k & 1) != 0;
+      if (kept || firstOfOthers) shuffles.order[mask][at++] = static_cast<uint8_t>(2 * k);
+      if (kept) shuffles.order[mask][at++] = static_cast<uint8_t>(2 * k + 1);
     }
     while (at < 16) shuffles.order[mask][at++] = 0x80;  // zero
   }
   return shuffles;
 }
 
-constexpr CompactShuffles kCompactShuffles = MakeCompactShuffles();
+// The encoder's: 1- and 2-byte codes (the mask: the 2-byte ones).
+constexpr CompactShuffles kCodeShuffles = MakeCompactShuffles(true);
+// The decoder's: the units of the positions that begin a character.
+constexpr CompactShuffles kUnitShuffles = MakeCompactShuffles(false);
+
+// All ones at the bytes of `chunk` that begin some pair (their bits in the
+// lead bitmap, seen as 32 bytes: byte b / 8, bit b % 8). The bitmap's two
+// halves are looked up by the low bits of b / 8 and chosen by b's top bit.
+QV_KERNEL_AVX2 V256::Vec LeadBytesAvx2(V256::Vec chunk, V256::Vec lowLeads, V256::Vec highLeads) {
+  const V256::Vec bitOf = _mm256_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8,
+                                           16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128);
+  const V256::Vec row = V256::And(_mm256_srli_epi16(chunk, 3), V256::Bytes(0x0F));
+  const V256::Vec leadBits = V256::Select(chunk, V256::Shuffle(highLeads, row), V256::Shuffle(lowLeads, row));
+  const V256::Vec bit = V256::Shuffle(bitOf, V256::And(chunk, V256::Bytes(0x07)));
+  return V256::Equal8(V256::And(leadBits, bit), bit);
+}
+
+// Which of 32 positions after a character's start are trails, from the
+// leads among them (bit k: position k begins some pair): bits 1-32, bit 32
+// for the byte after the block. A byte after a run of leads of odd length
+// (counted from a character's start) is a trail, and so is every second
+// lead in the run; carries through the runs work that out (the bit trick
+// that finds escaped characters after runs of backslashes).
+inline uint64_t TrailsOf(uint64_t lead) {
+  constexpr uint64_t kEven = 0x5555555555555555;
+  const uint64_t follows = lead << 1;
+  const uint64_t carried = (lead & ~kEven & ~follows) + lead;
+  return (kEven ^ (carried << 1)) & follows;
+}
+
+// Stores the units of the positions in `starts` (bit k: units[k], of 16)
+// side by side at `dst`, 8 at a time; returns the bytes they take. Writes
+// 16 bytes past them at most.
+QV_KERNEL_AVX2 uint32_t CompactUnitsAvx2(V256::Vec units, uint32_t starts, uint8_t* dst) {
+  const uint32_t low = starts & 0xFF, high = starts >> 8 & 0xFF;
+  V128::Store(dst, V128::Shuffle(_mm256_castsi256_si128(units), V128::LoadAligned(kUnitShuffles.order[low])));
+  const uint32_t at = 2 * static_cast<uint32_t>(__builtin_popcount(low));
+  V128::Store(dst + at,
+              V128::Shuffle(_mm256_extracti128_si256(units, 1), V128::LoadAligned(kUnitShuffles.order[high])));
+  return at + 2 * static_cast<uint32_t>(__builtin_popcount(high));
+}
+
+// Blocks of 32 positions, pairs and single bytes mixed, as Japanese text
+// is (a switch every few bytes, too often for runs of either), without a
+// gather. The character starts follow from the lead bytes (TrailsOf);
+// every position's pair is looked up with a plain load (32 loads a block,
+// no branch on which positions begin pairs), every other position is its
+// byte widened, and the units of the starts are shuffled together. Single
+// bytes from 0x80 up that begin a character (half-width katakana on 932)
+// take their entries one by one. A lead whose pair the array lacks, or an
+// unmappable byte, ends the steps before its block, for the byte loop; a
+// block of ASCII ends them for the ASCII runs.
+QV_KERNEL_AVX2 QV_FLATTEN uint32_t MixedBlocksAvx2(const uint8_t* bytes, uint32_t count,
+                                                  const DoubleByteTables& tables, uint8_t* dst, uint32_t& written) {
+  const auto* const bitmap = reinterpret_cast<const uint8_t*>(tables.leads);
+  const V256::Vec lowLeads = _mm256_broadcastsi128_si256(V128::Load(bitmap));
+  const V256::Vec highLeads = _mm256_broadcastsi128_si256(V128::Load(bitmap + 16));
+  const uint16_t* const pairs = tables.pairs;
+  alignas(32) uint16_t keys[32];
+  alignas(32) uint16_t units[32];
+  uint32_t i = 0, out = 0;
+  // 33 bytes a block: the last position's trail may lie after it.
+  while (count - i >= 33) {
+    const V256::Vec chunk = V256::Load(bytes + i);
+    const uint32_t high = V256::Mask(chunk);
+    if (high == 0) break;
+    const V256::Vec next = V256::Load(bytes + i + 1);
+    const V256::Vec leadBytes = LeadBytesAvx2(chunk, lowLeads, highLeads);
+    const uint32_t lead = V256::Mask(leadBytes);
+    const uint64_t trails = TrailsOf(lead);
+    const auto starts = static_cast<uint32_t>(~trails);
+    // lead << 8 | next byte at every position, in the order of the bytes.
+    const V256::Vec first = V256::WidenLow(chunk), second = V256::WidenHigh(chunk);
+    V256::Store(reinterpret_cast<uint8_t*>(keys), V256::Or(_mm256_slli_epi16(first, 8), V256::WidenLow(next)));
+    V256::Store(reinterpret_cast<uint8_t*>(keys + 16), V256::Or(_mm256_slli_epi16(second, 8), V256::WidenHigh(next)));
+    for (uint32_t k = 0; k < 32; ++k) units[k] = pairs[keys[k]];
+    const V256::Vec pairs1 = V256::LoadAligned(reinterpret_cast<const uint8_t*>(units));
+    const V256::Vec pairs2 = V256::LoadAligned(reinterpret_cast<const uint8_t*>(units + 16));
+    const V256::Vec zero = V256::Zero();
+    const uint32_t noPair =
+        V256::Mask(V256::InterleaveLanes(V256::Pack16(V256::Equal16(pairs1, zero), V256::Equal16(pairs2, zero))));
+    if ((noPair & lead & starts) != 0) break;
+    // Sign-widened: all ones at a lead.
+    const V256::Vec lead1 = _mm256_cvtepi8_epi16(_mm256_castsi256_si128(leadBytes));
+    const V256::Vec lead2 = _mm256_cvtepi8_epi16(_mm256_extracti128_si256(leadBytes, 1));
+    V256::Vec units1 = V256::Select(lead1, pairs1, first), units2 = V256::Select(lead2, pairs2, second);
+    const uint32_t highSingles = high & ~lead & starts;
+    if (highSingles != 0) {
+      V256::Store(reinterpret_cast<uint8_t*>(units), units1);
+      V256::Store(reinterpret_cast<uint8_t*>(units + 16), units2);
+      uint32_t mapped = kMapped;
+      for (uint32_t left = highSingles; left != 0; left &= left - 1) {
+        const uint32_t k = static_cast<uint32_t>(__builtin_ctz(left));
+        const uint32_t entry = tables.single[bytes[i + k]];
+        units[k] = static_cast<uint16_t>(entry);
+        mapped &= entry;
+      }
+      if (mapped == 0) break;
+      units1 = V256::LoadAligned(reinterpret_cast<const uint8_t*>(units));
+      units2 = V256::LoadAligned(reinterpret_cast<const uint8_t*>(units + 16));
+    }
+    const uint32_t at = out + CompactUnitsAvx2(units1, starts & 0xFFFF, dst + out);
+    out = at + CompactUnitsAvx2(units2, starts >> 16, dst + at);
+    i += 32 + static_cast<uint32_t>(trails >> 32);
+  }
+  written = out;
+  return i;
+}
 
 // The 8 entries gathered from the array, their first two bytes packed
 // side by side, then shuffled together past the second bytes that do not
@@ -248,7 +294,7 @@ QV_KERNEL_AVX2 QV_FLATTEN uint32_t EncodeDoubleByteAvx2(const uint8_t* units, ui
         _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(entries, oneByteMost))));
     const __m256i pairs = V256::And(entries, bytesMask);
     const __m128i packed = _mm_packus_epi32(_mm256_castsi256_si128(pairs), _mm256_extracti128_si256(pairs, 1));
-    const __m128i order = V128::LoadAligned(kCompactShuffles.order[twoBytes]);
+    const __m128i order = V128::LoadAligned(kCodeShuffles.order[twoBytes]);
     V128::Store(dst + out, V128::Shuffle(packed, order));
     out += 8 + static_cast<uint32_t>(__builtin_popcount(twoBytes));
   }
@@ -273,7 +319,7 @@ constexpr auto kPairRun = LevelTable<PairDecodeStep>()
 
 constexpr auto kMixedBlocks = LevelTable<PairDecodeStep>()
 #if QV_X86_KERNELS
-                                  .With(VectorLevel::kAvx512, MixedBlocksAvx512)
+                                  .With(VectorLevel::kAvx2, MixedBlocksAvx2)
 #endif
     ;
 

@@ -59,7 +59,7 @@ struct DoubleByteTables {
 // with the bytes it wrote in `written`.
 //   - pair runs take pairs only (one unit per two bytes), from AVX2 on;
 //   - mixed blocks take pairs and single bytes, and need every byte below
-//     0x80 to be its own unit and no lead byte; AVX-512 only (null below).
+//     0x80 to be its own unit and no lead byte; from AVX2 on.
 using PairDecodeStep = uint32_t (*)(const uint8_t* bytes, uint32_t count, const DoubleByteTables& tables,
                                     uint8_t* dst, uint32_t& written);
 

@@ -345,6 +345,25 @@ TEST_P(TableFastPathTest, OddByteInJapaneseTextAtEveryOffsetMatchesTheReference)
   }
 }
 
+// A lone lead byte at the end of mixed text, decoded into an output with
+// room for all of it from the start, so that the blocks run to the end of
+// the input (a block that ends in a lead must not take a trail from past
+// it): every length over 128 bytes.
+TEST_P(TableFastPathTest, LoneLeadEndingDoubleByteTextMatchesTheReference) {
+  const TableDecoder& decoder = *TableRegistry::Decoder(932);
+  for (uint32_t size = 128; size < 228; ++size) {
+    Bytes text = DoubleByteText(size, size);
+    text.push_back(0x93);
+    text.shrink_to_fit();
+    DataBuffer fast, plain;
+    fast.Reserve(4 * size);
+    const bool fastOk = decoder.Decode(text.data(), static_cast<uint32_t>(text.size()), fast);
+    const bool plainOk = decoder.DecodeReference(text.data(), static_cast<uint32_t>(text.size()), plain);
+    ASSERT_EQ(fastOk, plainOk) << Hex(text);
+    ASSERT_TRUE(qvtest::BytesOf(fast) == qvtest::BytesOf(plain)) << Hex(text);
+  }
+}
+
 // Tables outside what the built-in data holds: the fast path steps aside
 // and the results are the reference's.
 struct OddTable {
