@@ -110,12 +110,23 @@ bool TableDecoder::Decode(const uint8_t* bytes, uint32_t length, DataBuffer& out
 // that the table has, else the byte alone. A table with the fast path has
 // every 2-byte key in the pairs array and no longer key, so one load per
 // character answers what the hash probes would (a walk of probes costs
-// several times the conversion of the same bytes).
+// several times the conversion of the same bytes). Nor need its walk start
+// at the beginning: a byte that begins no pair is a character of its own or
+// a pair's second byte, so a character begins after it; the walk starts
+// after the last such byte before the end, a few bytes back in most text.
 uint32_t TableDecoder::SettledLength(const uint8_t* bytes, uint32_t length) const {
   if (lookup_) return length;
   constexpr uint32_t kLongestKey = 4;
   uint32_t i = 0;
   if (fast_) {
+    if (length < kLongestKey) return 0;
+    for (uint32_t at = length - kLongestKey; at-- > 0;) {
+      const uint8_t b = bytes[at];
+      if ((leads_[b >> 5] >> (b & 31) & 1) == 0) {
+        i = at + 1;
+        break;
+      }
+    }
     while (length - i >= kLongestKey) i += pairs_[bytes[i] << 8 | bytes[i + 1]] != 0 ? 2 : 1;
     return i;
   }
