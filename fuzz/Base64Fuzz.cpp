@@ -9,6 +9,8 @@
 //   - the encoding of the bytes, appended to a buffer that holds a prefix;
 //   - the decoding of the text: the block or none, the count, and the two
 //     bytes after the counted ones (an incomplete group's bits, then 0);
+//   - the decoding of the text as UTF-16 units (DecodeBase64Ascii), some
+//     of them beyond ASCII: the same bytes, or a refusal where it reads one;
 //   - the decoding of the encoding: the bytes again.
 #include <cstdio>
 #include <cstdlib>
@@ -18,7 +20,9 @@
 
 #include "FuzzTarget.h"
 #include "ReferenceCoding.h"
+#include "coding/Base64Kernels.h"
 #include "coding/ContentCoding.h"
+#include "core/DataBuffer.h"
 #include "core/Memory.h"
 #include "core/StringBuffer.h"
 #include "core/VectorLevel.h"
@@ -67,6 +71,35 @@ void CompareDecoding(const char* text, size_t count, VectorLevel level) {
   }
 }
 
+// The text as UTF-16 units, a byte from 0xF0 up becoming a unit beyond
+// ASCII whose low byte is in the alphabet: DecodeBase64Ascii gives the
+// reference's bytes where the units it reads (before the first "=" or 0)
+// are all ASCII and the level has Base64's blocks, else false and nothing.
+void CompareUnitDecoding(const char* text, size_t count, VectorLevel level) {
+  std::unique_ptr<char16_t[]> units(new char16_t[count]);
+  bool ascii = true, ended = false;
+  for (size_t i = 0; i < count; ++i) {
+    const auto b = static_cast<uint8_t>(text[i]);
+    units[i] = b >= 0xF0 ? static_cast<char16_t>(b << 8 | 'A') : b;
+    ended = ended || b == '=' || b == 0;
+    if (!ended && units[i] >= 0x80) ascii = false;
+  }
+  DataBuffer ours;
+  ours.SetGivesUpBeyondLimit();
+  const bool decoded = ContentCoding::DecodeBase64Ascii(units.get(), count, ours);
+  const bool expected = ascii && (count == 0 || base64kernels::HasDecodingBlocks());
+  if (decoded != expected || (!decoded && ours.Size() != 0)) {
+    Differs("DecodeBase64Ascii (decoded or not)", level, text, count, text, 0);
+  }
+  if (!decoded) return;
+  uint32_t referenceCount = 0;
+  const Block reference(ReferenceCoding::DecodeBase64(text, count, &referenceCount), QvFree);
+  if (ours.Size() != (reference ? referenceCount : 0) ||
+      (ours.Size() != 0 && std::memcmp(ours.Data(), reference.get(), ours.Size()) != 0)) {
+    Differs("DecodeBase64Ascii", level, ours.Data(), ours.Size(), reference.get(), reference ? referenceCount : 0);
+  }
+}
+
 void CompareRoundTrip(int32_t lineLength, const uint8_t* bytes, size_t count, VectorLevel level) {
   StringBuffer text;
   if (!ContentCoding(lineLength).EncodeBase64(bytes, count, text)) std::abort();
@@ -94,6 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto at = static_cast<VectorLevel>(level);
     CompareEncoding(lineLength, bytes, count, at);
     CompareDecoding(input.get(), count, at);
+    CompareUnitDecoding(input.get(), count, at);
     CompareRoundTrip(lineLength, bytes, count, at);
   }
   limit.active = false;

@@ -119,6 +119,8 @@ bool StringBufferUtf16::AppendUtf16(StringBuffer& buffer, BSTR text) {
   return !buffer.HasGivenUp();
 }
 
+bool StringBufferUtf16::AnsiKeepsAscii() { return KeepsAscii(qv::os::AnsiCodePage()); }
+
 bool StringBufferUtf16::SetFromUtf16(StringBuffer& buffer, BSTR text) {
   buffer.Clear();
   return AppendUtf16(buffer, text);

@@ -39,6 +39,11 @@ class StringBufferUtf16 {
   // NewFromUtf16 (a null BSTR empties it); false as AppendUtf16, the
   // buffer then empty.
   static bool SetFromUtf16(StringBuffer& buffer, BSTR text);
+  // Whether the ANSI code page converts a BSTR of ASCII characters alone
+  // (with an even byte length) unit for unit to the bytes of the same
+  // values, as AppendUtf16 then does: so a reader of such text may take
+  // its units at once.
+  static bool AnsiKeepsAscii();
   // A new BSTR (the caller owns it) of the buffer's `Length()` bytes
   // converted from the ANSI code page; zero-length when there is nothing to
   // convert, and null only when the text cannot be made: a UTF-16 form

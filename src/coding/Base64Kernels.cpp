@@ -93,10 +93,19 @@ constexpr int32_t kLowShifts = 0x01000010;
 // the block's level (`kernel`, a QV_KERNEL_* attribute). A macro, not a
 // template: a template's functions would have no level of their own, and
 // could not take or give the block's vectors.
+// The steps take the text as bytes or as UTF-16 units (Char), by the
+// block's two Loads.
 #define QV_BASE64_DECODING_STEPS(kernel)                                                              \
-  kernel static uint64_t Classify(const uint8_t* in) { return Outside(Load(in)); }                    \
-  kernel static void Decode(const uint8_t* in, uint8_t* out) { Store(Load(in), out); }                \
-  kernel static uint64_t DecodeSpliced(const uint8_t* in, size_t at, size_t width, uint8_t* out) {    \
+  template <typename Char>                                                                            \
+  kernel static uint64_t Classify(const Char* in) {                                                   \
+    return Outside(Load(in));                                                                         \
+  }                                                                                                   \
+  template <typename Char>                                                                            \
+  kernel static void Decode(const Char* in, uint8_t* out) {                                           \
+    Store(Load(in), out);                                                                             \
+  }                                                                                                   \
+  template <typename Char>                                                                            \
+  kernel static uint64_t DecodeSpliced(const Char* in, size_t at, size_t width, uint8_t* out) {       \
     const Vector block = Spliced(Load(in), Load(in + width), at);                                     \
     Store(block, out);                                                                                \
     return Outside(block);                                                                            \
@@ -145,6 +154,10 @@ struct Ssse3Block {
 
   QV_KERNEL_SSSE3 static __m128i Load(const uint8_t* in) {
     return V::Load(in);
+  }
+  QV_KERNEL_SSSE3 static __m128i Load(const char16_t* in) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(in);
+    return V::PackUnsigned16(V::Load(bytes), V::Load(bytes + 16));
   }
 
   QV_KERNEL_SSSE3 static __m128i Spliced(__m128i block, __m128i after, size_t at) {
@@ -221,6 +234,10 @@ struct Avx2Block {
   QV_KERNEL_AVX2 static __m256i Load(const uint8_t* in) {
     return V::Load(in);
   }
+  QV_KERNEL_AVX2 static __m256i Load(const char16_t* in) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(in);
+    return V::InterleaveLanes(V::PackUnsigned16(V::Load(bytes), V::Load(bytes + 32)));
+  }
 
   QV_KERNEL_AVX2 static __m256i Spliced(__m256i block, __m256i after, size_t at) {
     const __m256i iota = _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20,
@@ -254,6 +271,7 @@ struct Avx2Block {
 // kept) compute the same; the plain ones start from an undefined vector,
 // which GCC 12 reports as used uninitialized.
 constexpr __mmask16 kEveryLane = 0xFFFF;
+constexpr __mmask8 kEveryQuad = 0xFF;
 
 QV_KERNEL_AVX512 __m512i Table512(const void* table) {
   return _mm512_maskz_broadcast_i32x4(kEveryLane, _mm_load_si128(static_cast<const __m128i*>(table)));
@@ -267,6 +285,11 @@ struct Avx512Block {
   static constexpr size_t kDecodeReach = 80;  // 3 * 80 / 4 + 4 = 64 bytes of room for the store
 
   QV_KERNEL_AVX512 static __m512i Load(const uint8_t* in) { return V::Load(in); }
+  QV_KERNEL_AVX512 static __m512i Load(const char16_t* in) {
+    // The packs work within 128-bit lanes: the quads back in order.
+    const __m512i packed = _mm512_packus_epi16(V::Load(in), V::Load(in + 32));
+    return _mm512_maskz_permutexvar_epi64(kEveryQuad, _mm512_setr_epi64(0, 2, 4, 6, 1, 3, 5, 7), packed);
+  }
 
   QV_KERNEL_AVX512 static __m512i High(__m512i c) {
     return _mm512_and_si512(_mm512_maskz_srli_epi32(kEveryLane, c, 4), _mm512_set1_epi8(0x0F));
@@ -357,13 +380,14 @@ size_t EncodeGroupsWith(const uint8_t* in, size_t groups, size_t count, size_t g
 
 // The length of the line break at in[at] that the loop splices out of a
 // block: CR LF or LF, else 0.
-size_t LineBreakAt(const uint8_t* in, size_t at) {
+template <typename Char>
+size_t LineBreakAt(const Char* in, size_t at) {
   if (in[at] == '\n') return 1;
   return in[at] == '\r' && in[at + 1] == '\n' ? 2 : 0;
 }
 
-template <typename Block>
-size_t DecodeBlocksWith(const uint8_t* in, size_t count, size_t i, uint8_t* out, size_t& pos) {
+template <typename Block, typename Char>
+size_t DecodeBlocksWith(const Char* in, size_t count, size_t i, uint8_t* out, size_t& pos) {
   constexpr size_t kChars = 4 * Block::kGroups;
   while (count - i >= Block::kDecodeReach) {
     const uint64_t outside = Block::Classify(in + i);
@@ -401,7 +425,6 @@ size_t DecodeBlocksWith(const uint8_t* in, size_t count, size_t i, uint8_t* out,
 // ---- Entries per level ------------------------------------------------------
 
 using GroupEncoder = size_t (*)(const uint8_t*, size_t, size_t, size_t, size_t&, uint8_t*, size_t, size_t&);
-using BlockDecoder = size_t (*)(const uint8_t*, size_t, size_t, uint8_t*, size_t&);
 
 #if QV_X86_KERNELS
 QV_KERNEL_SSSE3 QV_FLATTEN size_t EncodeGroupsSsse3(const uint8_t* in, size_t groups, size_t count,
@@ -419,15 +442,19 @@ QV_KERNEL_AVX512 QV_FLATTEN size_t EncodeGroupsAvx512(const uint8_t* in, size_t 
                                                       size_t room, size_t& written) {
   return EncodeGroupsWith<Avx512Block>(in, groups, count, groupsPerLine, leftInLine, out, room, written);
 }
-QV_KERNEL_SSSE3 QV_FLATTEN size_t DecodeBlocksSsse3(const uint8_t* in, size_t count, size_t i, uint8_t* out,
+// The decoding entries take the text as bytes or as UTF-16 units.
+template <typename Char>
+QV_KERNEL_SSSE3 QV_FLATTEN size_t DecodeBlocksSsse3(const Char* in, size_t count, size_t i, uint8_t* out,
                                                     size_t& pos) {
   return DecodeBlocksWith<Ssse3Block>(in, count, i, out, pos);
 }
-QV_KERNEL_AVX2 QV_FLATTEN size_t DecodeBlocksAvx2(const uint8_t* in, size_t count, size_t i, uint8_t* out,
+template <typename Char>
+QV_KERNEL_AVX2 QV_FLATTEN size_t DecodeBlocksAvx2(const Char* in, size_t count, size_t i, uint8_t* out,
                                                   size_t& pos) {
   return DecodeBlocksWith<Avx2Block>(in, count, i, out, pos);
 }
-QV_KERNEL_AVX512 QV_FLATTEN size_t DecodeBlocksAvx512(const uint8_t* in, size_t count, size_t i, uint8_t* out,
+template <typename Char>
+QV_KERNEL_AVX512 QV_FLATTEN size_t DecodeBlocksAvx512(const Char* in, size_t count, size_t i, uint8_t* out,
                                                       size_t& pos) {
   return DecodeBlocksWith<Avx512Block>(in, count, i, out, pos);
 }
@@ -442,13 +469,21 @@ constexpr auto kGroupEncoders = LevelTable<GroupEncoder>()
                                     .With(VectorLevel::kAvx512, EncodeGroupsAvx512)
 #endif
     ;
-constexpr auto kBlockDecoders = LevelTable<BlockDecoder>()
+template <typename Char>
+constexpr auto kBlockDecoders =
+    LevelTable<size_t (*)(const Char*, size_t, size_t, uint8_t*, size_t&)>()
 #if QV_X86_KERNELS
-                                    .With(VectorLevel::kSsse3, DecodeBlocksSsse3)
-                                    .With(VectorLevel::kAvx2, DecodeBlocksAvx2)
-                                    .With(VectorLevel::kAvx512, DecodeBlocksAvx512)
+        .With(VectorLevel::kSsse3, DecodeBlocksSsse3<Char>)
+        .With(VectorLevel::kAvx2, DecodeBlocksAvx2<Char>)
+        .With(VectorLevel::kAvx512, DecodeBlocksAvx512<Char>)
 #endif
     ;
+
+template <typename Char>
+size_t DecodeBlocksOf(const Char* in, size_t count, size_t i, uint8_t* out, size_t& pos) {
+  const auto decode = kBlockDecoders<Char>.Active();
+  return decode ? decode(in, count, i, out, pos) : i;
+}
 
 }  // namespace
 
@@ -460,8 +495,13 @@ size_t EncodeGroups(const uint8_t* in, size_t groups, size_t count, size_t group
 }
 
 size_t DecodeBlocks(const uint8_t* in, size_t count, size_t i, uint8_t* out, size_t& pos) {
-  const BlockDecoder decode = kBlockDecoders.Active();
-  return decode ? decode(in, count, i, out, pos) : i;
+  return DecodeBlocksOf(in, count, i, out, pos);
 }
+
+size_t DecodeBlocks(const char16_t* in, size_t count, size_t i, uint8_t* out, size_t& pos) {
+  return DecodeBlocksOf(in, count, i, out, pos);
+}
+
+bool HasDecodingBlocks() { return kBlockDecoders<uint8_t>.Active() != nullptr; }
 
 }  // namespace base64kernels

@@ -14,7 +14,8 @@
 namespace base64kernels {
 
 // The bytes the decoder skips wherever they stand.
-inline bool IsSpace(uint8_t c) { return c == '\r' || c == '\n' || c == '\t' || c == ' '; }
+// (Any character: a UTF-16 unit is never cut to a byte here.)
+inline bool IsSpace(uint32_t c) { return c == '\r' || c == '\n' || c == '\t' || c == ' '; }
 
 // Encodes up to `groups` groups (three bytes in, four characters out)
 // from in[0, count) into out, with CR LF after every `groupsPerLine`
@@ -35,5 +36,14 @@ size_t EncodeGroups(const uint8_t* in, size_t groups, size_t count, size_t group
 // coder's block of 3 count / 4 + 4 bytes allows, and reads nothing past
 // in[count]. Returns the position reached; `pos` follows it.
 size_t DecodeBlocks(const uint8_t* in, size_t count, size_t i, uint8_t* out, size_t& pos);
+
+// DecodeBlocks of text given as UTF-16 units, each block's units narrowed
+// with saturation as it is loaded: a unit from 0x80 up becomes a byte
+// outside the alphabet (0x80-0xFF, or 0 from 0x8000 up), so the group that
+// holds it is left to the coder, which reads the unit itself.
+size_t DecodeBlocks(const char16_t* in, size_t count, size_t i, uint8_t* out, size_t& pos);
+
+// Whether the active level has decoding blocks (SSSE3 and up).
+bool HasDecodingBlocks();
 
 }  // namespace base64kernels

@@ -81,6 +81,15 @@ class ContentCoding {
   // false.
   static bool DecodeBase64(const char* text, uint64_t count, DataBuffer& out);
 
+  // The DataBuffer form of DecodeBase64 for a text of `count` UTF-16 units
+  // that are all ASCII (below 0x80), taken as the bytes of their values, as
+  // every ANSI code page that keeps ASCII converts them: the units are read
+  // at once, without a converted copy. False, with nothing appended, at a
+  // unit from 0x80 up, at a level without Base64's vector blocks (where the
+  // byte form's word paths are faster), and when `out` gives up (the room
+  // cannot be had).
+  static bool DecodeBase64Ascii(const char16_t* units, uint64_t count, DataBuffer& out);
+
   // Appends the quoted-printable form of `count` bytes to `out`, after
   // reserving `count` bytes of room. Results as EncodeBase64.
   bool EncodeQuotedPrintable(const void* bytes, uint64_t count, StringBuffer& out) const;

@@ -218,17 +218,26 @@ uint64_t DecodedRoom(uint64_t count) { return 3 * count / 4 + 4; }
 
 // Decodes in[0, n) into `out`, which has DecodedRoom(n) bytes; the count of
 // complete bytes, followed by the bits of an incomplete last group (or 0)
-// and a 0 byte.
-size_t DecodeInto(const uint8_t* in, size_t n, uint8_t* out) {
+// and a 0 byte. The text is bytes, or UTF-16 units that stand for the
+// bytes of their values while those are ASCII: at a unit from 0x80 up the
+// decoding stops with `ascii` false (and nothing after the count written).
+template <typename Char>
+size_t DecodeInto(const Char* in, size_t n, uint8_t* out, bool& ascii) {
+  ascii = true;
   size_t pos = 0;
   unsigned phase = 0;
   for (size_t i = 0; i < n;) {
     if (phase == 0) {
-      i = DecodeCleanGroups(in, n, base64kernels::DecodeBlocks(in, n, i, out, pos), out, pos);
+      i = base64kernels::DecodeBlocks(in, n, i, out, pos);
+      if constexpr (sizeof(Char) == 1) i = DecodeCleanGroups(in, n, i, out, pos);
       if (i == n) break;
     }
-    const uint8_t c = in[i++];
+    const auto c = static_cast<uint32_t>(in[i++]);
     if (c == '=' || c == 0) break;
+    if (sizeof(Char) > 1 && c >= 0x80) {
+      ascii = false;
+      return pos;
+    }
     if (base64kernels::IsSpace(c)) {
       while (i < n && base64kernels::IsSpace(in[i])) ++i;  // a line break, at once
       continue;
@@ -239,6 +248,23 @@ size_t DecodeInto(const uint8_t* in, size_t n, uint8_t* out) {
   if (phase == 0) out[pos] = 0;
   out[pos + 1] = 0;
   return pos;
+}
+
+// The room for decoding `count` characters behind the content of `out`,
+// all of it at once (the decoder writes a block at a time into it), or
+// none: a buffer that cannot grow keeps its content and gives up.
+uint8_t* DecodingRoom(uint64_t count, DataBuffer& out) {
+  const uint64_t room = DecodedRoom(count);
+  if (count > kQvMaxBlock || uint64_t{out.Size()} + room > kQvMaxBlock) {
+    out.GiveUp();
+    return nullptr;
+  }
+  out.Reserve(static_cast<uint32_t>(out.Size() + room));
+  if (out.IsBorrowed() || out.ClaimedRoom() < room) {
+    out.GiveUp();
+    return nullptr;
+  }
+  return out.Claim(static_cast<uint32_t>(room));
 }
 
 }  // namespace
@@ -272,26 +298,31 @@ uint8_t* ContentCoding::DecodeBase64(const char* text, uint64_t count, uint32_t*
   if (!text || count == 0 || count > kQvMaxBlock) return nullptr;
   auto* out = static_cast<uint8_t*>(QvTryAlloc(DecodedRoom(count)));
   if (out == nullptr) return nullptr;
-  *decodedCount = static_cast<uint32_t>(DecodeInto(reinterpret_cast<const uint8_t*>(text), static_cast<size_t>(count), out));
+  bool ascii;
+  *decodedCount =
+      static_cast<uint32_t>(DecodeInto(reinterpret_cast<const uint8_t*>(text), static_cast<size_t>(count), out, ascii));
   return out;
 }
 
 bool ContentCoding::DecodeBase64(const char* text, uint64_t count, DataBuffer& out) {
   if (count == 0) return !out.HasGivenUp();
   if (!text || out.HasGivenUp()) return false;
-  const uint64_t room = DecodedRoom(count);
-  if (count > kQvMaxBlock || uint64_t{out.Size()} + room > kQvMaxBlock) {
-    out.GiveUp();
-    return false;
-  }
-  // All of the room at once (the decoder writes a block at a time into it),
-  // or none: a buffer that cannot grow keeps its content.
-  out.Reserve(static_cast<uint32_t>(out.Size() + room));
-  if (out.IsBorrowed() || out.ClaimedRoom() < room) {
-    out.GiveUp();
-    return false;
-  }
-  uint8_t* const at = out.Claim(static_cast<uint32_t>(room));
-  out.Commit(static_cast<uint32_t>(DecodeInto(reinterpret_cast<const uint8_t*>(text), static_cast<size_t>(count), at)));
+  uint8_t* const at = DecodingRoom(count, out);
+  if (at == nullptr) return false;
+  bool ascii;
+  out.Commit(static_cast<uint32_t>(DecodeInto(reinterpret_cast<const uint8_t*>(text), static_cast<size_t>(count), at, ascii)));
+  return true;
+}
+
+bool ContentCoding::DecodeBase64Ascii(const char16_t* units, uint64_t count, DataBuffer& out) {
+  if (count == 0) return !out.HasGivenUp();
+  // Without the blocks the word paths of the byte text are faster.
+  if (!units || out.HasGivenUp() || !base64kernels::HasDecodingBlocks()) return false;
+  uint8_t* const at = DecodingRoom(count, out);
+  if (at == nullptr) return false;
+  bool ascii;
+  const size_t decoded = DecodeInto(units, static_cast<size_t>(count), at, ascii);
+  if (!ascii) return false;
+  out.Commit(static_cast<uint32_t>(decoded));
   return true;
 }

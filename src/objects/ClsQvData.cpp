@@ -284,15 +284,31 @@ bool ClsQvData::LoadDecoded(BSTR text, Decoder decode) {
   codedText_.SetGivesUpBeyondLimit(false);
   codedText_.SetGivesUpBeyondLimit();
   if (!StringBufferUtf16::SetFromUtf16(codedText_, text)) return NoMemory(BytesOf(text));
-  decoded_.SetGivesUpBeyondLimit(false);
-  decoded_.SetGivesUpBeyondLimit();
-  decoded_.Clear();
+  ResetDecoded();
   if (!decode(codedText_.GetText(), codedText_.Length(), decoded_)) return NoMemory(codedText_.Length());
   content_.Swap(decoded_);
   return true;
 }
 
-bool ClsQvData::LoadBase64(BSTR text) { return LoadDecoded(text, ContentCoding::DecodeBase64); }
+void ClsQvData::ResetDecoded() {
+  decoded_.SetGivesUpBeyondLimit(false);
+  decoded_.SetGivesUpBeyondLimit();
+  decoded_.Clear();
+}
+
+// Base64 text is ASCII as a rule: decoded from its units at once, without
+// its ANSI form, where that form holds the same values. Any other text (or
+// a failure there) takes the ANSI form, which decides.
+bool ClsQvData::LoadBase64(BSTR text) {
+  if (StringBufferUtf16::AnsiKeepsAscii() && SysStringByteLen(text) % 2 == 0) {
+    ResetDecoded();
+    if (ContentCoding::DecodeBase64Ascii(reinterpret_cast<const char16_t*>(text), SysStringLen(text), decoded_)) {
+      content_.Swap(decoded_);
+      return true;
+    }
+  }
+  return LoadDecoded(text, ContentCoding::DecodeBase64);
+}
 
 bool ClsQvData::EncodeQuotedPrintable(StringBuffer& out) const {
   out.SetGivesUpBeyondLimit();

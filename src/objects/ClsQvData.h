@@ -118,6 +118,8 @@ class ClsQvData {
   BSTR LinesOut(const uint8_t* bytes, uint32_t count) const;
   bool Concatenate(BSTR text, bool atFront);
   bool LoadDecoded(BSTR text, Decoder decode);
+  // decoded_ empty, giving up rather than stopping, and not given up.
+  void ResetDecoded();
   // Into `out`, which is set to give up; false when the form cannot be held.
   bool EncodeQuotedPrintable(StringBuffer& out) const;
   // Records that `bytes` could not be held; false, for the member's result.

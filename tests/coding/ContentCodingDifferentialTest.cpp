@@ -12,8 +12,10 @@
 
 #include "ReferenceCoding.h"
 #include "SampleText.h"
+#include "coding/Base64Kernels.h"
 #include "coding/CodingTestSupport.h"
 #include "coding/ContentCoding.h"
+#include "core/DataBuffer.h"
 #include "core/Memory.h"
 #include "core/StringBuffer.h"
 #include "support/TestSupport.h"
@@ -162,14 +164,45 @@ testing::AssertionResult SameBase64(int32_t lineLength, const char* input, size_
   return SameText(ours, reference);
 }
 
+// DecodeBase64Ascii of `length` units (in a block of exactly their size)
+// against the reference's bytes of the text `input` they stand for: the
+// same bytes where the units the decoder reads (those before the first "="
+// or 0) are all ASCII and the level has Base64's blocks, else false with
+// nothing appended.
+testing::AssertionResult SameUnitDecoding(const char16_t* units, const char* input, size_t length) {
+  const char16_t* const end = std::find_if(units, units + length, [](char16_t u) { return u == '=' || u == 0; });
+  const bool ascii = std::all_of(units, end, [](char16_t u) { return u < 0x80; });
+  DataBuffer ours;
+  ours.SetGivesUpBeyondLimit();
+  const bool decoded = ContentCoding::DecodeBase64Ascii(units, length, ours);
+  if (decoded != (ascii && (length == 0 || base64kernels::HasDecodingBlocks()))) {
+    return testing::AssertionFailure() << (decoded ? "units decoded that should not be" : "ASCII units not decoded");
+  }
+  if (!decoded) {
+    if (ours.Size() != 0) return testing::AssertionFailure() << "a refusal appended bytes";
+    return testing::AssertionSuccess();
+  }
+  uint32_t referenceCount = 0;
+  uint8_t* reference = ReferenceCoding::DecodeBase64(input, length, &referenceCount);
+  const bool same = reference ? std::string(reinterpret_cast<const char*>(ours.Data()), ours.Size()) ==
+                                    std::string(reinterpret_cast<const char*>(reference), referenceCount)
+                              : ours.Size() == 0;
+  QvFree(reference);
+  return same ? testing::AssertionSuccess() : testing::AssertionFailure() << "the units decode to other bytes";
+}
+
 // Our decoding of `length` bytes of text against the reference's: the
 // bytes, their count, the byte with an incomplete group's bits and the 0
-// after it.
+// after it; and the same text as UTF-16 units.
 testing::AssertionResult SameDecoding(const char* input, size_t length) {
   uint32_t ourCount = 0, referenceCount = 0;
   uint8_t* ours = ContentCoding::DecodeBase64(input, length, &ourCount);
   uint8_t* reference = ReferenceCoding::DecodeBase64(input, length, &referenceCount);
-  return SameBlocks(ours, ourCount, reference, referenceCount, 2);
+  const testing::AssertionResult blocks = SameBlocks(ours, ourCount, reference, referenceCount, 2);
+  if (!blocks) return blocks;
+  const std::unique_ptr<char16_t[]> units(new char16_t[length]);
+  for (size_t i = 0; i < length; ++i) units[i] = static_cast<uint8_t>(input[i]);
+  return SameUnitDecoding(units.get(), input, length);
 }
 
 // SameDecoding on a copy of `text` in a block of exactly its size.
@@ -347,6 +380,24 @@ TEST_P(ContentCodingDifferentialAtLevel, DecodeBase64OfLargeTexts) {
   unixLines.erase(std::remove(unixLines.begin(), unixLines.end(), '\r'), unixLines.end());
   for (const std::string& text : {Base64Text(16, 300000, 72), unixLines, Base64Text(17, 300000, 1 << 30)}) {
     EXPECT_TRUE(SameDecoding(text)) << text.size() << " characters";
+  }
+}
+
+// Units beyond ASCII, in place of a character at every offset (a unit
+// whose low byte is in the alphabet, ones that saturate to 0xFF and to 0):
+// the units are left to the ANSI form, nothing decoded.
+TEST_P(ContentCodingDifferentialAtLevel, DecodeBase64AsciiRefusesUnitsBeyondAscii) {
+  const std::string text = Base64Text(18, 200, 72);
+  std::vector<char16_t> units(text.begin(), text.end());
+  for (char16_t unit : {char16_t{0x80}, char16_t{0xE9}, char16_t{0x141}, char16_t{0x2028}, char16_t{0x8041},
+                        char16_t{0xFF0A}, char16_t{0xFFFF}}) {
+    for (size_t at = 0; at < units.size(); ++at) {
+      std::vector<char16_t> changed = units;
+      changed[at] = unit;
+      const std::unique_ptr<char16_t[]> exact(new char16_t[changed.size()]);
+      std::copy(changed.begin(), changed.end(), exact.get());
+      ASSERT_TRUE(SameUnitDecoding(exact.get(), text.data(), changed.size())) << "unit " << int{unit} << " at " << at;
+    }
   }
 }
 

@@ -110,7 +110,11 @@ TEST_F(ClsQvDataSizeTest, AMemberThatCannotHoldItsResultFailsWithALogRecordAndCh
       {"GetString of UTF-16 content", "\xFF\xFE" + kTooLong, [](ClsQvData& d) { return Made(d.GetString()); }},
       {"GetSubString", kHoldable, [](ClsQvData& d) { return Made(d.GetSubString(0, 2900)); }},
       {"GetBase64", kHoldable, [](ClsQvData& d) { return Made(d.GetBase64()); }},
-      {"LoadBase64", "abc", [](ClsQvData& d) { return d.LoadBase64(Bstr(kTooLong).Get()); }},
+      // ASCII Base64 is decoded from its units: what must be held is the
+      // decoded bytes; any other text takes its ANSI form first.
+      {"LoadBase64 whose bytes are beyond it", "abc",
+       [](ClsQvData& d) { return d.LoadBase64(Bstr(std::string(6000, 'y')).Get()); }},
+      {"LoadBase64 beyond ASCII", "abc", [](ClsQvData& d) { return d.LoadBase64(Bstr(kTooLong + "\xC3\xA9").Get()); }},
       {"GetQuotedPrintable", kHoldable, [](ClsQvData& d) { return Made(d.GetQuotedPrintable()); }},
       {"LoadQuotedPrintable", "abc", [](ClsQvData& d) { return d.LoadQuotedPrintable(Bstr(kTooLong).Get()); }},
       {"LoadQuotedPrintable whose CR LF form is beyond it", "abc",
