@@ -1,9 +1,10 @@
 // Utf8BlockParts: the pieces the vector blocks of Utf8Blocks.h are made of:
 // the shuffle tables that pack bytes together, the byte masks of a decoding
-// block and the check of its characters (WholeCharacters), and the
-// operations on 128- and 256-bit vectors that the SSSE3, AVX2 and AVX-512
-// blocks share. Part of Utf8FastPath.cpp, which alone includes it (through
-// Utf8Blocks.h): everything here is internal to that file.
+// block and the check of its characters (WholeCharacters), and the steps
+// on 128- and 256-bit vectors that the SSSE3, AVX2 and AVX-512 blocks share
+// (written once for both widths in Utf8VectorSteps.inc, in the vocabulary
+// of core/VectorOps*.h). Part of Utf8FastPath.cpp, which alone includes it
+// (through Utf8Blocks.h): everything here is internal to that file.
 #pragma once
 
 #include <bit>
@@ -11,10 +12,20 @@
 
 #include "core/VectorLevel.h"
 
+namespace {
+
+// What a transcoding block's Encode did: encoded units that were all ASCII
+// or not, or nothing, because a surrogate among them may be part of a pair.
+enum class Encoded { kAscii, kMixed, kSurrogate };
+
+}  // namespace
+
 #if QV_X86_KERNELS
-#include <immintrin.h>
+#include "core/VectorOps128.h"
+#include "core/VectorOps256.h"
 
 namespace {
+
 
 // The tables of the transcoding blocks.
 //
@@ -135,48 +146,11 @@ uint32_t WholeCharacters(const ByteMasks<Mask>& m, Mask& ends) {
 // 32-bit lanes, so a block takes each index with a shift and no more.
 uint32_t CharIndexes(uint32_t ascii, uint32_t two) { return ~((ascii & 0x55555555u) | (two & 0xAAAAAAAAu)); }
 
-QV_KERNEL_AVX2 __m256i Load256(const uint8_t* at) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)); }
-
-// The top bit of each byte.
-QV_KERNEL_SSE2 uint32_t Bits(__m128i v) { return static_cast<uint32_t>(_mm_movemask_epi8(v)); }
-QV_KERNEL_AVX2 uint32_t Bits(__m256i v) { return static_cast<uint32_t>(_mm256_movemask_epi8(v)); }
-
-QV_KERNEL_SSSE3 __m128i Select(__m128i mask, __m128i yes, __m128i no) {
-  return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
-}
-QV_KERNEL_AVX2 __m256i Select(__m256i mask, __m256i yes, __m256i no) { return _mm256_blendv_epi8(no, yes, mask); }
-
 // Stores the bytes of `vector` that kGather's `table` keeps for `index`
 // at `out`, writing 16 bytes, and moves `out` past them.
-QV_KERNEL_SSSE3 void StoreGathered(uint8_t*& out, __m128i vector, const GatherTable& table, uint32_t index) {
-  const __m128i shuffle = _mm_load_si128(reinterpret_cast<const __m128i*>(table.shuffles[index].bytes));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(vector, shuffle));
+QV_KERNEL_SSSE3 void StoreGathered(uint8_t*& out, VectorOps128::Vec vector, const GatherTable& table, uint32_t index) {
+  VectorOps128::Store(out, VectorOps128::Shuffle(vector, VectorOps128::LoadAligned(table.shuffles[index].bytes)));
   out += table.counts[index];
-}
-
-// The masks of one vector's bytes.
-QV_KERNEL_SSSE3 ByteMasks<uint32_t> MasksOf(__m128i bytes) {
-  return {
-      Bits(bytes),
-      Bits(_mm_cmplt_epi8(bytes, _mm_set1_epi8(-64))),
-      Bits(_mm_cmpgt_epi8(bytes, _mm_set1_epi8(-63))),
-      Bits(_mm_cmpgt_epi8(bytes, _mm_set1_epi8(-33))),
-      Bits(_mm_cmpgt_epi8(bytes, _mm_set1_epi8(-17))),
-      Bits(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(-32))),
-      Bits(_mm_cmplt_epi8(bytes, _mm_set1_epi8(-96))),
-  };
-}
-
-QV_KERNEL_AVX2 ByteMasks<uint32_t> MasksOf(__m256i bytes) {
-  return {
-      Bits(bytes),
-      Bits(_mm256_cmpgt_epi8(_mm256_set1_epi8(-64), bytes)),
-      Bits(_mm256_cmpgt_epi8(bytes, _mm256_set1_epi8(-63))),
-      Bits(_mm256_cmpgt_epi8(bytes, _mm256_set1_epi8(-33))),
-      Bits(_mm256_cmpgt_epi8(bytes, _mm256_set1_epi8(-17))),
-      Bits(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(-32))),
-      Bits(_mm256_cmpgt_epi8(_mm256_set1_epi8(-96), bytes)),
-  };
 }
 
 // The masks of two vectors' bytes, `second` from bit `shift` on.
@@ -189,101 +163,85 @@ ByteMasks<Mask> Joined(const ByteMasks<uint32_t>& first, const ByteMasks<uint32_
           join(first.belowA0, second.belowA0)};
 }
 
-// Stores the units of the characters that end at the bytes of `bytes`
-// whose bits are set in `ends` (see the block's comment); prev1 and prev2
-// are the bytes one and two places before each.
-QV_KERNEL_SSSE3 void StoreEndingUnits(uint8_t*& out, __m128i bytes, __m128i prev1, __m128i prev2, uint32_t ends) {
-  const __m128i ascii = _mm_cmpgt_epi8(bytes, _mm_set1_epi8(-1));
-  const __m128i low = Select(ascii, bytes,
-                             _mm_or_si128(_mm_and_si128(bytes, _mm_set1_epi8(0x3F)),
-                                          _mm_and_si128(_mm_slli_epi16(prev1, 6), _mm_set1_epi8(-64))));
-  const __m128i afterCont = _mm_cmplt_epi8(prev1, _mm_set1_epi8(-64));
-  const __m128i leadBits = _mm_and_si128(afterCont, _mm_and_si128(_mm_slli_epi16(prev2, 4), _mm_set1_epi8(-16)));
-  const __m128i high =
-      _mm_andnot_si128(ascii, _mm_or_si128(_mm_and_si128(_mm_srli_epi16(prev1, 2), _mm_set1_epi8(0x0F)), leadBits));
-  StoreGathered(out, _mm_unpacklo_epi8(low, high), kGather.units, ends & 0xFF);
-  StoreGathered(out, _mm_unpackhi_epi8(low, high), kGather.units, ends >> 8 & 0xFF);
+// The steps on 16-byte vectors (the SSSE3 blocks).
+namespace steps128 {
+using Ops = VectorOps128;
+
+#define QV_KERNEL_LEVEL QV_KERNEL_SSSE3
+#include "charset/Utf8VectorSteps.inc"
+#undef QV_KERNEL_LEVEL
+
+QV_KERNEL_SSSE3 void StoreGatheredLanes(uint8_t*& out, Ops::Vec first, Ops::Vec second, const GatherTable& table,
+                                        uint32_t indexes) {
+  StoreGathered(out, first, table, indexes & 0xFF);
+  StoreGathered(out, second, table, indexes >> 8 & 0xFF);
 }
 
-QV_KERNEL_AVX2 void StoreEndingUnits(uint8_t*& out, __m256i bytes, __m256i prev1, __m256i prev2, uint32_t ends) {
-  const __m256i ascii = _mm256_cmpgt_epi8(bytes, _mm256_set1_epi8(-1));
-  const __m256i low = Select(ascii, bytes,
-                             _mm256_or_si256(_mm256_and_si256(bytes, _mm256_set1_epi8(0x3F)),
-                                             _mm256_and_si256(_mm256_slli_epi16(prev1, 6), _mm256_set1_epi8(-64))));
-  const __m256i afterCont = _mm256_cmpgt_epi8(_mm256_set1_epi8(-64), prev1);
-  const __m256i leadBits =
-      _mm256_and_si256(afterCont, _mm256_and_si256(_mm256_slli_epi16(prev2, 4), _mm256_set1_epi8(-16)));
-  const __m256i high = _mm256_andnot_si256(
-      ascii, _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi16(prev1, 2), _mm256_set1_epi8(0x0F)), leadBits));
-  const __m256i units1 = _mm256_unpacklo_epi8(low, high);  // units of bytes 0-7 and 16-23
-  const __m256i units2 = _mm256_unpackhi_epi8(low, high);  // 8-15 and 24-31
-  StoreGathered(out, _mm256_castsi256_si128(units1), kGather.units, ends & 0xFF);
-  StoreGathered(out, _mm256_castsi256_si128(units2), kGather.units, ends >> 8 & 0xFF);
-  StoreGathered(out, _mm256_extracti128_si256(units1, 1), kGather.units, ends >> 16 & 0xFF);
-  StoreGathered(out, _mm256_extracti128_si256(units2, 1), kGather.units, ends >> 24);
+QV_KERNEL_SSSE3 void StorePairs(uint8_t*& out, Ops::Vec pairs, uint32_t above) {
+  StoreGathered(out, pairs, kGather.pairs, above & 0xFF);
 }
 
-QV_KERNEL_SSE2 __m128i LoadVector(const uint8_t* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); }
+QV_KERNEL_SSSE3 void StoreAsciiUnits(uint8_t* out, Ops::Vec units) {
+  Ops::StoreLow64(out, Ops::PackUnsigned16(units, units));
+}
 
-// Widens the two vectors of bytes at `at` to units at `out`.
-QV_KERNEL_SSE2 void WidenTwo(const uint8_t* at, uint8_t* out, const __m128i*) {
-  const __m128i zero = _mm_setzero_si128();
+QV_KERNEL_SSSE3 void WidenTwo(const uint8_t* at, uint8_t* out) {
   for (uint32_t i = 0; i < 2; ++i) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * i));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 32 * i), _mm_unpacklo_epi8(bytes, zero));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 32 * i + 16), _mm_unpackhi_epi8(bytes, zero));
-  }
-}
-QV_KERNEL_AVX2 void WidenTwo(const uint8_t* at, uint8_t* out, const __m256i*) {
-  for (uint32_t i = 0; i < 4; ++i) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * i));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 32 * i), _mm256_cvtepu8_epi16(bytes));
+    const Ops::Vec bytes = Ops::Load(at + 16 * i);
+    Ops::Store(out + 32 * i, Ops::WidenLow(bytes));
+    Ops::Store(out + 32 * i + 16, Ops::WidenHigh(bytes));
   }
 }
 
-// StoreEndingUnits for the two vectors of bytes at `at`, the first at the
-// start of a block: the bytes before it are zeros (an AVX2 vector's upper
-// lane takes the end of the lower one); the second's are in the block.
-QV_KERNEL_SSSE3 void StoreEndingUnitsOfTwo(uint8_t*& out, const uint8_t* at, uint64_t ends, const __m128i*) {
-  const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-  StoreEndingUnits(out, first, _mm_slli_si128(first, 1), _mm_slli_si128(first, 2), static_cast<uint32_t>(ends));
-  StoreEndingUnits(out, LoadVector(at + 16), LoadVector(at + 15), LoadVector(at + 14), static_cast<uint32_t>(ends >> 16));
+// The bytes before the first vector are zeros; the second's are in the
+// block.
+QV_KERNEL_SSSE3 void StoreEndingUnitsOfTwo(uint8_t*& out, const uint8_t* at, uint64_t ends) {
+  const Ops::Vec first = Ops::Load(at);
+  StoreEndingUnits(out, first, Ops::ShiftBytesUp<1>(first), Ops::ShiftBytesUp<2>(first), static_cast<uint32_t>(ends));
+  StoreEndingUnits(out, Ops::Load(at + 16), Ops::Load(at + 15), Ops::Load(at + 14), static_cast<uint32_t>(ends >> 16));
 }
-QV_KERNEL_AVX2 void StoreEndingUnitsOfTwo(uint8_t*& out, const uint8_t* at, uint64_t ends, const __m256i*) {
-  const __m256i first = Load256(at);
-  const __m256i carried = _mm256_permute2x128_si256(first, first, 0x08);
-  StoreEndingUnits(out, first, _mm256_alignr_epi8(first, carried, 15), _mm256_alignr_epi8(first, carried, 14),
+}  // namespace steps128
+
+// The steps on 32-byte vectors (the AVX2 and AVX-512 blocks): the unpacks
+// work within 128-bit lanes, so each lane's bytes are stored on their own.
+namespace steps256 {
+using Ops = VectorOps256;
+
+#define QV_KERNEL_LEVEL QV_KERNEL_AVX2
+#include "charset/Utf8VectorSteps.inc"
+#undef QV_KERNEL_LEVEL
+
+QV_KERNEL_AVX2 void StoreGatheredLanes(uint8_t*& out, Ops::Vec first, Ops::Vec second, const GatherTable& table,
+                                       uint32_t indexes) {
+  StoreGathered(out, Ops::LowLane(first), table, indexes & 0xFF);
+  StoreGathered(out, Ops::LowLane(second), table, indexes >> 8 & 0xFF);
+  StoreGathered(out, Ops::HighLane(first), table, indexes >> 16 & 0xFF);
+  StoreGathered(out, Ops::HighLane(second), table, indexes >> 24);
+}
+
+QV_KERNEL_AVX2 void StorePairs(uint8_t*& out, Ops::Vec pairs, uint32_t above) {
+  StoreGathered(out, Ops::LowLane(pairs), kGather.pairs, above & 0xFF);
+  StoreGathered(out, Ops::HighLane(pairs), kGather.pairs, above >> 16 & 0xFF);
+}
+
+QV_KERNEL_AVX2 void StoreAsciiUnits(uint8_t* out, Ops::Vec units) {
+  VectorOps128::Store(out, Ops::LowLane(Ops::InterleaveLanes(Ops::PackUnsigned16(units, units))));
+}
+
+QV_KERNEL_AVX2 void WidenTwo(const uint8_t* at, uint8_t* out) {
+  for (uint32_t i = 0; i < 4; ++i) Ops::Store(out + 32 * i, Ops::LoadWidened(at + 16 * i));
+}
+
+// The bytes before the first vector are zeros, and its upper lane takes
+// the end of the lower one; the second's are in the block.
+QV_KERNEL_AVX2 void StoreEndingUnitsOfTwo(uint8_t*& out, const uint8_t* at, uint64_t ends) {
+  const Ops::Vec first = Ops::Load(at);
+  const Ops::Vec carried = Ops::LowLaneUp(first);
+  StoreEndingUnits(out, first, Ops::Preceding<1>(first, carried), Ops::Preceding<2>(first, carried),
                    static_cast<uint32_t>(ends));
-  StoreEndingUnits(out, Load256(at + 32), Load256(at + 31), Load256(at + 30), static_cast<uint32_t>(ends >> 32));
+  StoreEndingUnits(out, Ops::Load(at + 32), Ops::Load(at + 31), Ops::Load(at + 30), static_cast<uint32_t>(ends >> 32));
 }
-
-// A bit mask that is not 0 when any unit is a surrogate (D800-DFFF), given
-// the units' top five bits (units AND F800), which the encoding blocks have
-// at hand.
-QV_KERNEL_SSSE3 uint32_t Surrogates(__m128i top5) {
-  return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi16(top5, _mm_set1_epi16(static_cast<short>(0xD800)))));
-}
-QV_KERNEL_AVX2 uint32_t Surrogates(__m256i top5) {
-  return static_cast<uint32_t>(
-      _mm256_movemask_epi8(_mm256_cmpeq_epi16(top5, _mm256_set1_epi16(static_cast<short>(0xD800)))));
-}
-
-// A decoding block of two vectors of type Vector at `at`, whose bytes'
-// masks are `masks` (Decode's contract).
-template <typename Vector, typename Mask>
-uint32_t DecodeVectors(const uint8_t* at, uint8_t*& out, const ByteMasks<Mask>& masks) {
-  constexpr uint32_t kBytes = 2 * sizeof(Vector);
-  constexpr const Vector* kType = nullptr;
-  if (masks.nonAscii == 0) {
-    WidenTwo(at, out, kType);
-    out += 2 * kBytes;
-    return kBytes;
-  }
-  Mask ends = 0;
-  const uint32_t taken = WholeCharacters<Mask, kBytes>(masks, ends);
-  if (taken != 0) StoreEndingUnitsOfTwo(out, at, ends, kType);
-  return taken;
-}
+}  // namespace steps256
 
 }  // namespace
 #endif

@@ -27,6 +27,10 @@
 #include "charset/Utf8BlockParts.h"
 #include "core/VectorLevel.h"
 
+#if QV_X86_KERNELS
+#include "core/VectorOps512.h"
+#endif
+
 // Words are read and written as they lie in memory.
 static_assert(std::endian::native == std::endian::little, "UTF-8 words are read as little-endian");
 
@@ -45,10 +49,6 @@ uint32_t Load32(const uint8_t* bytes) {
   std::memcpy(&word, bytes, sizeof word);
   return word;
 }
-
-// What a transcoding block's Encode did: encoded units that were all ASCII
-// or not, or nothing, because a surrogate among them may be part of a pair.
-enum class Encoded { kAscii, kMixed, kSurrogate };
 
 // A block type: Widen(at, out) widens the ASCII prefix of the kBlock bytes
 // at `at` (at[0] < 0x80), writing 2 * kBlock bytes at `out`; Narrow(at,
@@ -80,16 +80,19 @@ struct WordBlock {
 };
 
 #if QV_X86_KERNELS
+using V128 = VectorOps128;
+using V256 = VectorOps256;
+using V512 = VectorOps512;
+
 // The mask of the 16 units in `first` and `second` that are above 0x7F, one
 // bit per unit.
-QV_KERNEL_SSE2 uint32_t NonAsciiUnits16(__m128i first, __m128i second) {
-  const __m128i limit = _mm_set1_epi16(0x7F);
+QV_KERNEL_SSE2 uint32_t NonAsciiUnits16(V128::Vec first, V128::Vec second) {
+  const V128::Vec limit = V128::Words(0x7F);
   // Units above 0x7F as signed numbers: the ones above 0x7FFF are negative,
   // so they are found as "less than 0" too.
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i above1 = _mm_or_si128(_mm_cmpgt_epi16(first, limit), _mm_cmplt_epi16(first, zero));
-  const __m128i above2 = _mm_or_si128(_mm_cmpgt_epi16(second, limit), _mm_cmplt_epi16(second, zero));
-  return static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(above1, above2)));
+  const V128::Vec above1 = V128::Or(V128::Greater16(first, limit), V128::Negative16(first));
+  const V128::Vec above2 = V128::Or(V128::Greater16(second, limit), V128::Negative16(second));
+  return V128::Mask(V128::Pack16(above1, above2));
 }
 
 struct Sse2Block {
@@ -98,18 +101,17 @@ struct Sse2Block {
   using First = Sse2Block;
 
   QV_KERNEL_SSE2 static uint32_t Widen(const uint8_t* at, uint8_t* out) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-    const __m128i zero = _mm_setzero_si128();
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(bytes, zero));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), _mm_unpackhi_epi8(bytes, zero));
-    const auto high = static_cast<uint32_t>(_mm_movemask_epi8(bytes));
+    const V128::Vec bytes = V128::Load(at);
+    V128::Store(out, V128::WidenLow(bytes));
+    V128::Store(out + 16, V128::WidenHigh(bytes));
+    const uint32_t high = V128::Mask(bytes);
     return high == 0 ? kBlock : static_cast<uint32_t>(__builtin_ctz(high));
   }
 
   QV_KERNEL_SSE2 static uint32_t Narrow(const uint8_t* at, uint8_t* out) {
-    const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-    const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(first, second));
+    const V128::Vec first = V128::Load(at);
+    const V128::Vec second = V128::Load(at + 16);
+    V128::Store(out, V128::PackUnsigned16(first, second));
     const uint32_t high = NonAsciiUnits16(first, second);
     return high == 0 ? kBlock : static_cast<uint32_t>(__builtin_ctz(high));
   }
@@ -143,6 +145,9 @@ struct Sse2Block {
 // the lanes' bytes together, four lanes at a time; when no unit needs three
 // bytes, each one's bytes stay in its 16-bit lane and eight are packed at
 // once.
+//
+// These steps are written once for 16- and 32-byte vectors
+// (Utf8VectorSteps.inc, as Utf8BlockParts.h's steps128 and steps256).
 struct Ssse3Block : Sse2Block {
   static constexpr bool kTranscodes = true;
   static constexpr uint32_t kDecodeBytes = 32;
@@ -153,43 +158,12 @@ struct Ssse3Block : Sse2Block {
   QV_KERNEL_SSSE3 static bool NarrowWhole(const uint8_t* at, uint8_t* out) { return Narrow(at, out) == kBlock; }
 
   QV_KERNEL_SSSE3 static uint32_t Decode(const uint8_t* at, uint8_t*& out) {
-    const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-    const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16));
-    return DecodeVectors<__m128i>(at, out, Joined<uint32_t>(MasksOf(first), MasksOf(second), 16));
+    const V128::Vec first = V128::Load(at);
+    const V128::Vec second = V128::Load(at + 16);
+    return steps128::DecodeVectors(at, out, Joined<uint32_t>(steps128::MasksOf(first), steps128::MasksOf(second), 16));
   }
 
-  QV_KERNEL_SSSE3 static Encoded Encode(const uint8_t* at, uint8_t*& out) {
-    const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(units, _mm_set1_epi16(static_cast<short>(0xFF80))), zero);
-    const __m128i top5 = _mm_and_si128(units, _mm_set1_epi16(static_cast<short>(0xF800)));
-    const __m128i two = _mm_cmpeq_epi16(top5, zero);
-    const uint32_t above = ~static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(ascii, two))) & 0xFFFF;
-    // Taken here, while the top bits are at hand: the 3-byte path then keeps
-    // its constants in registers.
-    const uint32_t surrogates = Surrogates(top5);
-    if (above == 0) {
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(units, units));
-      out += kEncodeUnits;
-      return Encoded::kAscii;
-    }
-    const __m128i lead = Select(two, _mm_or_si128(_mm_srli_epi16(units, 6), _mm_set1_epi16(0xC0)),
-                                _mm_or_si128(_mm_srli_epi16(units, 12), _mm_set1_epi16(0xE0)));
-    const __m128i first = Select(ascii, units, lead);
-    const __m128i second = _mm_or_si128(_mm_and_si128(Select(two, units, _mm_srli_epi16(units, 6)), _mm_set1_epi16(0x3F)),
-                                        _mm_set1_epi16(0x80));
-    const __m128i third = _mm_or_si128(_mm_and_si128(units, _mm_set1_epi16(0x3F)), _mm_set1_epi16(0x80));
-    const __m128i pairs = _mm_or_si128(first, _mm_slli_epi16(second, 8));
-    if ((above & 0xFF00) == 0) {  // one or two bytes each: one shuffle for all
-      StoreGathered(out, pairs, kGather.pairs, above);
-      return Encoded::kMixed;
-    }
-    if (surrogates != 0) [[unlikely]] return Encoded::kSurrogate;
-    const uint32_t index = CharIndexes(Bits(ascii), Bits(two));
-    StoreGathered(out, _mm_unpacklo_epi16(pairs, third), kGather.chars, index & 0xFF);
-    StoreGathered(out, _mm_unpackhi_epi16(pairs, third), kGather.chars, index >> 8 & 0xFF);
-    return Encoded::kMixed;
-  }
+  QV_KERNEL_SSSE3 static Encoded Encode(const uint8_t* at, uint8_t*& out) { return steps128::EncodeUnits(at, out); }
 };
 
 // The AVX2 blocks: the same steps on 64 bytes or 16 units. The byte
@@ -204,93 +178,47 @@ struct Avx2Block {
   using First = Sse2Block;
 
   QV_KERNEL_AVX2 static bool WidenWhole(const uint8_t* at, uint8_t* out) {
-    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_cvtepu8_epi16(_mm256_castsi256_si128(bytes)));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 32), _mm256_cvtepu8_epi16(_mm256_extracti128_si256(bytes, 1)));
-    return _mm256_movemask_epi8(bytes) == 0;
+    const V256::Vec bytes = V256::Load(at);
+    V256::Store(out, V256::WidenLow(bytes));
+    V256::Store(out + 32, V256::WidenHigh(bytes));
+    return V256::Mask(bytes) == 0;
   }
 
   QV_KERNEL_AVX2 static bool NarrowWhole(const uint8_t* at, uint8_t* out) {
-    const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
-    const __m256i second = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 32));
-    const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(first, second), 0xD8);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), packed);
-    return _mm256_testz_si256(_mm256_or_si256(first, second), _mm256_set1_epi16(static_cast<short>(0xFF80))) != 0;
+    const V256::Vec first = V256::Load(at);
+    const V256::Vec second = V256::Load(at + 32);
+    V256::Store(out, V256::InterleaveLanes(V256::PackUnsigned16(first, second)));
+    return V256::NoneInCommon(V256::Or(first, second), V256::Words(0xFF80));
   }
   QV_KERNEL_AVX2 static uint32_t Widen(const uint8_t* at, uint8_t* out) {
-    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_cvtepu8_epi16(_mm256_castsi256_si128(bytes)));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 32), _mm256_cvtepu8_epi16(_mm256_extracti128_si256(bytes, 1)));
-    const auto high = static_cast<uint32_t>(_mm256_movemask_epi8(bytes));
+    const V256::Vec bytes = V256::Load(at);
+    V256::Store(out, V256::WidenLow(bytes));
+    V256::Store(out + 32, V256::WidenHigh(bytes));
+    const uint32_t high = V256::Mask(bytes);
     return high == 0 ? kBlock : static_cast<uint32_t>(__builtin_ctz(high));
   }
 
   QV_KERNEL_AVX2 static uint32_t Narrow(const uint8_t* at, uint8_t* out) {
-    const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
-    const __m256i second = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 32));
-    // The pack works within 128-bit lanes: the permute puts the lanes in order.
-    const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(first, second), 0xD8);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), packed);
+    const V256::Vec first = V256::Load(at);
+    const V256::Vec second = V256::Load(at + 32);
+    V256::Store(out, V256::InterleaveLanes(V256::PackUnsigned16(first, second)));
     // Units above 0x7F: any of bits 7-15 set (the saturating pack folds
     // them into bytes, so they are tested on the units).
-    const __m256i high = _mm256_set1_epi16(static_cast<short>(0xFF80));
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256i ascii1 = _mm256_cmpeq_epi16(_mm256_and_si256(first, high), zero);
-    const __m256i ascii2 = _mm256_cmpeq_epi16(_mm256_and_si256(second, high), zero);
-    const __m256i ascii = _mm256_permute4x64_epi64(_mm256_packs_epi16(ascii1, ascii2), 0xD8);
-    const auto above = ~static_cast<uint32_t>(_mm256_movemask_epi8(ascii));
+    const V256::Vec high = V256::Words(0xFF80);
+    const V256::Vec zero = V256::Zero();
+    const V256::Vec ascii1 = V256::Equal16(V256::And(first, high), zero);
+    const V256::Vec ascii2 = V256::Equal16(V256::And(second, high), zero);
+    const uint32_t above = ~V256::Mask(V256::InterleaveLanes(V256::Pack16(ascii1, ascii2)));
     return above == 0 ? kBlock : static_cast<uint32_t>(__builtin_ctz(above));
   }
 
   QV_KERNEL_AVX2 static uint32_t Decode(const uint8_t* at, uint8_t*& out) {
-    return DecodeVectors<__m256i>(at, out, Joined<uint64_t>(MasksOf(Load256(at)), MasksOf(Load256(at + 32)), 32));
+    const ByteMasks<uint64_t> masks =
+        Joined<uint64_t>(steps256::MasksOf(V256::Load(at)), steps256::MasksOf(V256::Load(at + 32)), 32);
+    return steps256::DecodeVectors(at, out, masks);
   }
 
-  QV_KERNEL_AVX2 static Encoded Encode(const uint8_t* at, uint8_t*& out) {
-    const __m256i units = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256i ascii =
-        _mm256_cmpeq_epi16(_mm256_and_si256(units, _mm256_set1_epi16(static_cast<short>(0xFF80))), zero);
-    const __m256i top5 = _mm256_and_si256(units, _mm256_set1_epi16(static_cast<short>(0xF800)));
-    const __m256i two = _mm256_cmpeq_epi16(top5, zero);
-    // Two bits per unit.
-    const uint32_t asciiBits = Bits(ascii);
-    const uint32_t twoBits = Bits(two);
-    const uint32_t surrogates = Surrogates(top5);
-    if (asciiBits == 0xFFFFFFFF) {
-      const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(units, units), 0x08);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(packed));
-      out += kEncodeUnits;
-      return Encoded::kAscii;
-    }
-    const __m256i lead = Select(two, _mm256_or_si256(_mm256_srli_epi16(units, 6), _mm256_set1_epi16(0xC0)),
-                                _mm256_or_si256(_mm256_srli_epi16(units, 12), _mm256_set1_epi16(0xE0)));
-    const __m256i first = Select(ascii, units, lead);
-    const __m256i second = _mm256_or_si256(
-        _mm256_and_si256(Select(two, units, _mm256_srli_epi16(units, 6)), _mm256_set1_epi16(0x3F)), _mm256_set1_epi16(0x80));
-    const __m256i third = _mm256_or_si256(_mm256_and_si256(units, _mm256_set1_epi16(0x3F)), _mm256_set1_epi16(0x80));
-    const __m256i pairs = _mm256_or_si256(first, _mm256_slli_epi16(second, 8));
-    if (twoBits == 0xFFFFFFFF) {  // one or two bytes each: one shuffle per lane
-      // Per lane: bits 0-7 units above 0x7F (and again in bits 8-15).
-      const uint32_t above = ~Bits(_mm256_packs_epi16(ascii, ascii));
-      StoreGathered(out, _mm256_castsi256_si128(pairs), kGather.pairs, above & 0xFF);
-      StoreGathered(out, _mm256_extracti128_si256(pairs, 1), kGather.pairs, above >> 16 & 0xFF);
-      return Encoded::kMixed;
-    }
-    if (surrogates != 0) [[unlikely]] return Encoded::kSurrogate;
-    // The same steps for every block with three-byte units, even one of
-    // them alone: in Japanese text a branch on whether all of them are
-    // (the same shuffle for all, no table) goes wrong every few blocks, and
-    // costs more than the tables' loads save.
-    const uint32_t index = CharIndexes(asciiBits, twoBits);
-    const __m256i chars1 = _mm256_unpacklo_epi16(pairs, third);  // units 0-3 and 8-11
-    const __m256i chars2 = _mm256_unpackhi_epi16(pairs, third);  // 4-7 and 12-15
-    StoreGathered(out, _mm256_castsi256_si128(chars1), kGather.chars, index & 0xFF);
-    StoreGathered(out, _mm256_castsi256_si128(chars2), kGather.chars, index >> 8 & 0xFF);
-    StoreGathered(out, _mm256_extracti128_si256(chars1, 1), kGather.chars, index >> 16 & 0xFF);
-    StoreGathered(out, _mm256_extracti128_si256(chars2, 1), kGather.chars, index >> 24);
-    return Encoded::kMixed;
-  }
+  QV_KERNEL_AVX2 static Encoded Encode(const uint8_t* at, uint8_t*& out) { return steps256::EncodeUnits(at, out); }
 };
 
 // The AVX-512 (F, BW, VL) blocks: the ASCII runs in 64-byte vectors, and
@@ -300,37 +228,35 @@ struct Avx512Block : Avx2Block {
   static constexpr uint32_t kWhole = 64;
 
   // NOTE: halves are loaded from memory rather than extracted from a
-  // 512-bit vector, and the permute is the zero-masked form: GCC 12's
-  // extract and unmasked permute start from an "undefined" vector that
+  // 512-bit vector: GCC 12's extract starts from an "undefined" vector that
   // -Wmaybe-uninitialized reports in the 32-bit build.
   QV_KERNEL_AVX512 static bool WidenWhole(const uint8_t* at, uint8_t* out) {
-    const __m512i bytes = _mm512_loadu_si512(at);
-    _mm512_storeu_si512(out, _mm512_cvtepu8_epi16(Load256(at)));
-    _mm512_storeu_si512(out + 64, _mm512_cvtepu8_epi16(Load256(at + 32)));
-    return _mm512_movepi8_mask(bytes) == 0;
+    const V512::Vec bytes = V512::Load(at);
+    V512::Store(out, V512::LoadWidened(at));
+    V512::Store(out + 64, V512::LoadWidened(at + 32));
+    return V512::Negative8(bytes) == 0;
   }
 
   QV_KERNEL_AVX512 static bool NarrowWhole(const uint8_t* at, uint8_t* out) {
-    const __m512i first = _mm512_loadu_si512(at);
-    const __m512i second = _mm512_loadu_si512(at + 64);
-    // The pack works within 128-bit lanes: the permute puts the lanes' halves in order.
-    const __m512i order = _mm512_set_epi64(7, 5, 3, 1, 6, 4, 2, 0);
-    _mm512_storeu_si512(out, _mm512_maskz_permutexvar_epi64(0xFF, order, _mm512_packus_epi16(first, second)));
-    return _mm512_test_epi16_mask(_mm512_or_si512(first, second), _mm512_set1_epi16(static_cast<short>(0xFF80))) == 0;
+    const V512::Vec first = V512::Load(at);
+    const V512::Vec second = V512::Load(at + 64);
+    V512::Store(out, V512::InterleaveLanes(V512::PackUnsigned16(first, second)));
+    return V512::Test16(V512::Or(first, second), V512::Words(0xFF80)) == 0;
   }
 
   QV_KERNEL_AVX512 static uint32_t Decode(const uint8_t* at, uint8_t*& out) {
-    const __m512i bytes = _mm512_loadu_si512(at);
+    using V = V512;
+    const V::Vec bytes = V::Load(at);
     const ByteMasks<uint64_t> masks = {
-        _mm512_movepi8_mask(bytes),
-        _mm512_cmplt_epi8_mask(bytes, _mm512_set1_epi8(-64)),
-        _mm512_cmpgt_epi8_mask(bytes, _mm512_set1_epi8(-63)),
-        _mm512_cmpgt_epi8_mask(bytes, _mm512_set1_epi8(-33)),
-        _mm512_cmpgt_epi8_mask(bytes, _mm512_set1_epi8(-17)),
-        _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8(-32)),
-        _mm512_cmplt_epi8_mask(bytes, _mm512_set1_epi8(-96)),
+        V::Negative8(bytes),
+        V::Less8(bytes, V::Bytes(0xC0)),
+        V::Greater8(bytes, V::Bytes(0xC1)),
+        V::Greater8(bytes, V::Bytes(0xDF)),
+        V::Greater8(bytes, V::Bytes(0xEF)),
+        V::Equal8(bytes, V::Bytes(0xE0)),
+        V::Less8(bytes, V::Bytes(0xA0)),
     };
-    return DecodeVectors<__m256i>(at, out, masks);
+    return steps256::DecodeVectors(at, out, masks);
   }
 };
 #endif

@@ -4,8 +4,10 @@
 #include "core/VectorLevel.h"
 
 // The routes table: the loops (Utf8Loops.h) over the block types
-// (Utf8Blocks.h) are compiled into one entry per vector level
-// (core/VectorLevel.h), and each call takes the entry of the active level.
+// (Utf8Blocks.h) are compiled into one entry per vector level that has a
+// block of its own, the levels' table (LevelTable, core/VectorLevel.h)
+// gives the others the next lower one's (SSE4.1 takes SSSE3's), and each
+// call takes the entry of the active level.
 
 namespace {
 
@@ -47,34 +49,28 @@ QV_KERNEL_AVX512 QV_FLATTEN bool Utf8ToUtf16Avx512(const uint8_t* bytes, uint32_
 QV_KERNEL_AVX512 QV_FLATTEN bool Utf16ToUtf8Avx512(const uint8_t* units, uint32_t length, DataBuffer& out) {
   return Utf16ToUtf8With<Avx512Block>(units, length, out);
 }
-
-constexpr Routes kByLevel[kVectorLevels] = {
-    {Utf8ToUtf16Scalar, Utf16ToUtf8Scalar},
-    {Utf8ToUtf16Sse2, Utf16ToUtf8Sse2},
-    {Utf8ToUtf16Ssse3, Utf16ToUtf8Ssse3},
-    {Utf8ToUtf16Ssse3, Utf16ToUtf8Ssse3},
-    {Utf8ToUtf16Avx2, Utf16ToUtf8Avx2},
-    {Utf8ToUtf16Avx512, Utf16ToUtf8Avx512},
-};
-#else
-constexpr Routes kByLevel[kVectorLevels] = {
-    {Utf8ToUtf16Scalar, Utf16ToUtf8Scalar}, {Utf8ToUtf16Scalar, Utf16ToUtf8Scalar},
-    {Utf8ToUtf16Scalar, Utf16ToUtf8Scalar}, {Utf8ToUtf16Scalar, Utf16ToUtf8Scalar},
-    {Utf8ToUtf16Scalar, Utf16ToUtf8Scalar}, {Utf8ToUtf16Scalar, Utf16ToUtf8Scalar},
-};
 #endif
+
+constexpr auto kRoutes = LevelTable<Routes>({Utf8ToUtf16Scalar, Utf16ToUtf8Scalar})
+#if QV_X86_KERNELS
+                             .With(VectorLevel::kSse2, {Utf8ToUtf16Sse2, Utf16ToUtf8Sse2})
+                             .With(VectorLevel::kSsse3, {Utf8ToUtf16Ssse3, Utf16ToUtf8Ssse3})
+                             .With(VectorLevel::kAvx2, {Utf8ToUtf16Avx2, Utf16ToUtf8Avx2})
+                             .With(VectorLevel::kAvx512, {Utf8ToUtf16Avx512, Utf16ToUtf8Avx512})
+#endif
+    ;
 
 }  // namespace
 
 bool Utf8FastPath::Utf8ToUtf16(const uint8_t* bytes, uint32_t length, DataBuffer& out) {
-  ForActiveLevel(kByLevel).utf8ToUtf16(bytes, length, out);
+  kRoutes.Active().utf8ToUtf16(bytes, length, out);
   return true;
 }
 
 bool Utf8FastPath::Utf8ToUtf16TakingEveryByte(const uint8_t* bytes, uint32_t length, DataBuffer& out) {
-  return ForActiveLevel(kByLevel).utf8ToUtf16(bytes, length, out);
+  return kRoutes.Active().utf8ToUtf16(bytes, length, out);
 }
 
 bool Utf8FastPath::Utf16ToUtf8(const uint8_t* units, uint32_t length, DataBuffer& out) {
-  return ForActiveLevel(kByLevel).utf16ToUtf8(units, length, out);
+  return kRoutes.Active().utf16ToUtf8(units, length, out);
 }

@@ -26,6 +26,8 @@ struct VectorOps128 {
   // `at` aligned to 16 bytes.
   static QV_OP_SSE2 Vec LoadAligned(const uint8_t* at) { return _mm_load_si128(reinterpret_cast<const __m128i*>(at)); }
   static QV_OP_SSE2 void Store(uint8_t* at, Vec v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(at), v); }
+  // The low 8 bytes of v.
+  static QV_OP_SSE2 void StoreLow64(uint8_t* at, Vec v) { _mm_storel_epi64(reinterpret_cast<__m128i*>(at), v); }
 
   static QV_OP_SSE2 Vec Zero() { return _mm_setzero_si128(); }
   static QV_OP_SSE2 Vec Bytes(uint8_t b) { return _mm_set1_epi8(static_cast<char>(b)); }
@@ -42,9 +44,12 @@ struct VectorOps128 {
   static QV_OP_SSE2 Vec Equal16(Vec a, Vec b) { return _mm_cmpeq_epi16(a, b); }
   // Bytes from 0x80 up.
   static QV_OP_SSE2 Vec Negative8(Vec a) { return _mm_cmpgt_epi8(_mm_setzero_si128(), a); }
-  // Signed a > b: bytes (8), 16-bit units (16).
+  // Signed a > b, a < b: bytes (8), 16-bit units (16).
   static QV_OP_SSE2 Vec Greater8(Vec a, Vec b) { return _mm_cmpgt_epi8(a, b); }
+  static QV_OP_SSE2 Vec Less8(Vec a, Vec b) { return _mm_cmplt_epi8(a, b); }
   static QV_OP_SSE2 Vec Greater16(Vec a, Vec b) { return _mm_cmpgt_epi16(a, b); }
+  // Units from 0x8000 up.
+  static QV_OP_SSE2 Vec Negative16(Vec a) { return _mm_cmplt_epi16(a, _mm_setzero_si128()); }
   // The bytes outside [low, low + span) mod 256 (`low`, `span`: every byte
   // the same).
   static QV_OP_SSE2 Vec Outside8(Vec a, Vec low, Vec span) {
@@ -54,6 +59,20 @@ struct VectorOps128 {
 
   static QV_OP_SSE2 Vec Add8(Vec a, Vec b) { return _mm_add_epi8(a, b); }
   static QV_OP_SSE2 Vec Sub16(Vec a, Vec b) { return _mm_sub_epi16(a, b); }
+  // Each 16-bit unit shifted by kBits, zeros in.
+  template <int kBits>
+  static QV_OP_SSE2 Vec ShiftLeft16(Vec a) {
+    return _mm_slli_epi16(a, kBits);
+  }
+  template <int kBits>
+  static QV_OP_SSE2 Vec ShiftRight16(Vec a) {
+    return _mm_srli_epi16(a, kBits);
+  }
+  // Every byte kBytes places up (byte i to byte i + kBytes), zeros below.
+  template <int kBytes>
+  static QV_OP_SSE2 Vec ShiftBytesUp(Vec a) {
+    return _mm_slli_si128(a, kBytes);
+  }
   // Bytewise a + b, at most 0xFF.
   static QV_OP_SSE2 Vec AddSaturated8(Vec a, Vec b) { return _mm_adds_epu8(a, b); }
 
@@ -68,6 +87,10 @@ struct VectorOps128 {
   // interleaved: a0 b0 a1 b1 ...
   static QV_OP_SSE2 Vec Low8(Vec a, Vec b) { return _mm_unpacklo_epi8(a, b); }
   static QV_OP_SSE2 Vec High8(Vec a, Vec b) { return _mm_unpackhi_epi8(a, b); }
+  // The same for 16-bit units: a0 b0 a1 b1 ... of the low (Low16) or high
+  // (High16) four units of each lane.
+  static QV_OP_SSE2 Vec Low16(Vec a, Vec b) { return _mm_unpacklo_epi16(a, b); }
+  static QV_OP_SSE2 Vec High16(Vec a, Vec b) { return _mm_unpackhi_epi16(a, b); }
   // The bytes of the first (WidenLow) or second (WidenHigh) half of the
   // register as 16-bit units.
   static QV_OP_SSE2 Vec WidenLow(Vec a) { return _mm_unpacklo_epi8(a, _mm_setzero_si128()); }

@@ -1,7 +1,8 @@
 // VectorOps512: the operations the kernels share on 64-byte vectors
 // (AVX-512 F, BW and VL) of 32 16-bit units, the width at which the kernels
 // work on units: comparisons give a mask register, one bit per unit (unit
-// k in bit k), and masked moves and blends take one.
+// k in bit k), and masked moves and blends take one. The comparisons of
+// bytes (Negative8, Greater8, ...) give a ByteMask, one bit per byte.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +15,7 @@
 struct VectorOps512 {
   using Vec = __m512i;
   using Mask = __mmask32;
+  using ByteMask = __mmask64;
   static constexpr Mask kAllUnits = 0xFFFFFFFFu;
 
   static QV_OP_AVX512 Vec Load(const void* at) { return _mm512_loadu_si512(at); }
@@ -29,9 +31,16 @@ struct VectorOps512 {
 
   static QV_OP_AVX512 Vec Zero() { return _mm512_setzero_si512(); }
   static QV_OP_AVX512 Vec Words(uint16_t w) { return _mm512_set1_epi16(static_cast<short>(w)); }
+  static QV_OP_AVX512 Vec Bytes(uint8_t b) { return _mm512_set1_epi8(static_cast<char>(b)); }
+  static QV_OP_AVX512 Vec Or(Vec a, Vec b) { return _mm512_or_si512(a, b); }
   static QV_OP_AVX512 Vec Sub16(Vec a, Vec b) { return _mm512_sub_epi16(a, b); }
 
   static QV_OP_AVX512 Mask Equal16(Vec a, Vec b) { return _mm512_cmpeq_epi16_mask(a, b); }
+  // Bytes from 0x80 up; signed 8-bit a > b, a < b; a == b.
+  static QV_OP_AVX512 ByteMask Negative8(Vec a) { return _mm512_movepi8_mask(a); }
+  static QV_OP_AVX512 ByteMask Greater8(Vec a, Vec b) { return _mm512_cmpgt_epi8_mask(a, b); }
+  static QV_OP_AVX512 ByteMask Less8(Vec a, Vec b) { return _mm512_cmplt_epi8_mask(a, b); }
+  static QV_OP_AVX512 ByteMask Equal8(Vec a, Vec b) { return _mm512_cmpeq_epi8_mask(a, b); }
   static QV_OP_AVX512 Mask Below16(Vec a, Vec b) { return _mm512_cmplt_epu16_mask(a, b); }
   static QV_OP_AVX512 Mask AtLeast16(Vec a, Vec b) { return _mm512_cmpge_epu16_mask(a, b); }
   // The units where a & b is not 0.
@@ -41,6 +50,17 @@ struct VectorOps512 {
   // below low.
   static QV_OP_AVX512 Mask Outside16(Vec a, Vec low, Vec span) {
     return _mm512_cmpge_epu16_mask(_mm512_sub_epi16(a, low), span);
+  }
+
+  // The units of a, then b, to 0x00-0xFF, saturating, within 128-bit lanes.
+  static QV_OP_AVX512 Vec PackUnsigned16(Vec a, Vec b) { return _mm512_packus_epi16(a, b); }
+  // The 64-bit quarters in the order 0, 2, 4, 6, 1, 3, 5, 7: after a pack,
+  // a's bytes, then b's, in order.
+  // NOTE: the zero-masked form of the permute: GCC 12's unmasked one starts
+  // from an "undefined" vector that -Wmaybe-uninitialized reports in the
+  // 32-bit build.
+  static QV_OP_AVX512 Vec InterleaveLanes(Vec a) {
+    return _mm512_maskz_permutexvar_epi64(0xFF, _mm512_set_epi64(7, 5, 3, 1, 6, 4, 2, 0), a);
   }
 
   // Per unit: yes where `mask` has the bit, else no.
