@@ -12,8 +12,9 @@
 //   - from a table code page: the text decoded by TableDecoder::Decode and
 //     by DecodeReference;
 //   - from UTF-8: Utf8FastPath::Utf8ToUtf16 and Utf8Reference's;
-//   - to a table code page: the text taken as UTF-16LE units, encoded by
-//     TableEncoder::Encode and by EncodeReference;
+//   - to a table code page: the text taken as UTF-16LE units, and the
+//     units the page's decoder makes of it, encoded by TableEncoder::Encode
+//     and by EncodeReference;
 //   - to UTF-8: the text as UTF-16LE, by Utf8FastPath::Utf16ToUtf8 and
 //     Utf8Reference's.
 // Each comparison is made at every vector level the machine has (the test
@@ -97,10 +98,18 @@ void CompareEncoding(uint32_t to, const std::vector<uint8_t>& units) {
   }
   if (!IsTableCodePage(to) || units.size() < 2) return;
   const TableEncoder& encoder = *TableRegistry::Encoder(to);
-  ExpectSame(
-      "encoding", to, units,
-      [&](const uint8_t* p, uint32_t n, DataBuffer& out) { return encoder.Encode(p, n / 2, out); },
-      [&](const uint8_t* p, uint32_t n, DataBuffer& out) { return encoder.EncodeReference(p, n / 2, out); });
+  const auto fast = [&](const uint8_t* p, uint32_t n, DataBuffer& out) { return encoder.Encode(p, n / 2, out); };
+  const auto plain = [&](const uint8_t* p, uint32_t n, DataBuffer& out) {
+    return encoder.EncodeReference(p, n / 2, out);
+  };
+  ExpectSame("encoding", to, units, fast, plain);
+  // Random units seldom fill a block with what a page has; the same bytes
+  // read as the page's own text (its units, the few it encodes to other
+  // high bytes among them) reach the steps of its own script.
+  DataBuffer own;
+  TableRegistry::Decoder(to)->DecodeReference(units.data(), static_cast<uint32_t>(units.size()), own);
+  ExpectSame("encoding the page's own text", to, std::vector<uint8_t>(own.Data(), own.Data() + own.Size()), fast,
+             plain);
 }
 
 }  // namespace

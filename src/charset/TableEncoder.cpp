@@ -31,6 +31,7 @@ TableEncoder::~TableEncoder() {
   delete table_;
   QvFree(codes_);
   delete byteTable_;
+  delete hashed_;
 }
 
 void TableEncoder::Derive() {
@@ -76,6 +77,13 @@ void TableEncoder::Derive() {
     others += codes[u] != 0 && byte >= 0x80 && byte != u;
   }
   doubleByte_ = !singleByte;
+  if (singleByte && ascii) {
+    hashed_ = new HashedUnits;
+    if (!PrepareHashedUnits(codes, exceptions_, *hashed_)) {
+      delete hashed_;
+      hashed_ = nullptr;
+    }
+  }
   if (singleByte && (!ascii || others > kFewOthers)) {
     byteTable_ = new ByteEncodeTable;
     PrepareByteEncodeTable(codes, ascii, exceptions_, *byteTable_);
@@ -95,8 +103,13 @@ bool TableEncoder::Encode(const uint8_t* units, uint32_t count, DataBuffer& out)
   const AsciiRunKernels runs = ActiveAsciiRuns();
   const ByteRange exceptions = exceptions_;
   const ByteEncodeTable* const byteTable = byteTable_;
-  const ByteEncodeStep tableStep = byteTable != nullptr ? ActiveByteTableSteps().encode : nullptr;
-  const PairEncodeStep doubleByteStep = doubleByte_ ? ActiveTableKernels().pairEncode : nullptr;
+  const HashedUnits* const hashed = hashed_;
+  const TableKernels steps = ActiveTableKernels();
+  // Where the hashed step runs, it takes what the table step would.
+  const HashedEncodeStep hashedStep = hashed != nullptr ? steps.hashedEncode : nullptr;
+  const ByteEncodeStep tableStep =
+      byteTable != nullptr && hashedStep == nullptr ? ActiveByteTableSteps().encode : nullptr;
+  const PairEncodeStep doubleByteStep = doubleByte_ ? steps.pairEncode : nullptr;
   uint32_t unmapped = 0;
   uint32_t i = 0;
   while (i < count) {
@@ -109,7 +122,9 @@ bool TableEncoder::Encode(const uint8_t* units, uint32_t count, DataBuffer& out)
       const uint32_t room = cursor.Room() - 2 * kStep;
       const uint32_t most = std::min(count - i, doubleByteStep != nullptr ? room / 2 : room);
       uint32_t done = 0;
-      if (tableStep != nullptr) {
+      if (hashedStep != nullptr) {
+        done = written = hashedStep(units + 2 * i, most, *hashed, dst);
+      } else if (tableStep != nullptr) {
         done = written = tableStep(units + 2 * i, most, *byteTable, codes, dst);
       } else if (doubleByteStep != nullptr) {
         done = doubleByteStep(units + 2 * i, most, codes, dst, written);

@@ -15,16 +15,21 @@
 // them 0 or with a lead byte 0, and no entry for U+0000 that the ASCII flag
 // does not hide). With the ASCII flag, runs of units below 0x80, and of the
 // units below 0x100 that are their own byte (most of 1252, all of 28591),
-// are narrowed in blocks (AsciiRun.h). Single-byte pages whose units
+// are narrowed in blocks (AsciiRun.h). On pages where those and at most 64
+// others are all that encodes to bytes from 0x80 up (1252, 28591, 28605),
+// the hashed step of TableKernels.h takes blocks of own bytes and those
+// others together from AVX2 on. Other single-byte pages whose units
 // 0x80-0xFF are not all their own bytes take the vector table step of
-// ByteTableSteps.h first, at the levels that have one; double-byte pages
-// gather the entries of 8 units at a time from AVX2 on (TableKernels.h).
+// ByteTableSteps.h first, at the levels that have one (as 1252 does below
+// AVX2); double-byte pages gather the entries of 8 units at a time from
+// AVX2 on (TableKernels.h).
 #pragma once
 
 #include <cstdint>
 
 #include "charset/AsciiRun.h"
 #include "charset/ByteTableSteps.h"
+#include "charset/TableKernels.h"
 
 class DataBuffer;
 class HashConvert;
@@ -58,6 +63,8 @@ class TableEncoder {
   ByteRange exceptions_ = kHighHalf;
   // The table step's windows, on pages where every unit is one byte.
   ByteEncodeTable* byteTable_ = nullptr;
+  // The hashed step's units, on pages such as 1252 and 28591 (TableKernels.h).
+  HashedUnits* hashed_ = nullptr;
   // Some unit encodes to two bytes: the double-byte step applies.
   bool doubleByte_ = false;
 };

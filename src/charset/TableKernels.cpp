@@ -1,8 +1,14 @@
 // The vector block steps of the table pages (TableKernels.h), per level:
-//   - near-identity blocks of single-byte pages: SSE2 and AVX2 widen the
-//     block as if every byte were its own unit and then put the entries of
-//     the bytes in the exception range in their places; AVX-512 replaces
-//     them without a branch, permuting their units from one register;
+//   - near-identity blocks of single-byte pages: SSE2 widens the block as
+//     if every byte were its own unit and then puts the entries of the
+//     bytes in the exception range in their places; AVX2 and AVX-512
+//     replace them without a branch, AVX2 shuffling both bytes of their
+//     units out of two 16-entry groups, AVX-512 permuting the units from
+//     one register;
+//   - hashed encoding of single-byte pages such as 1252 (AVX2, AVX-512):
+//     each unit is its own byte or is looked up in its slot of
+//     HashedUnits, AVX2 by byte shuffles of three planes (32 units packed
+//     into bytes), AVX-512 by 16-bit permutes of two registers;
 //   - pair runs of double-byte pages (AVX2): the units of 8 pairs gathered
 //     from the pairs array at a time;
 //   - mixed blocks of double-byte pages (AVX2): 32 positions at a time,
@@ -54,19 +60,67 @@ QV_KERNEL_SSE2 QV_FLATTEN uint32_t WidenNearIdentitySse2(const uint8_t* bytes, u
   return i;
 }
 
+// The units of the bytes in the exception range (at most 32), split into
+// their low and high bytes for the byte shuffles: [low byte, high byte]
+// [group of 16 entries][entry, in both lanes], the first group XORed with
+// the second (ByteTableSteps.h: the shuffle of an index moved past a
+// group's end gives 0, so the XOR of both groups' shuffles is the entry).
+struct ExceptionBytes {
+  alignas(32) uint8_t groups[2][2][32];
+};
+
+void PrepareExceptionBytes(const uint32_t* single, ByteRange exceptions, ExceptionBytes& table) {
+  uint8_t planes[2][32] = {};
+  for (uint32_t k = 0; k < exceptions.span; ++k) {
+    const uint32_t unit = single[static_cast<uint8_t>(exceptions.low + k)] & 0xFFFF;
+    planes[0][k] = static_cast<uint8_t>(unit);
+    planes[1][k] = static_cast<uint8_t>(unit >> 8);
+  }
+  for (uint32_t plane = 0; plane < 2; ++plane) {
+    for (uint32_t k = 0; k < 32; ++k) {
+      const uint32_t entry = k % 16;
+      table.groups[plane][0][k] = planes[plane][entry] ^ planes[plane][16 + entry];
+      table.groups[plane][1][k] = planes[plane][16 + entry];
+    }
+  }
+}
+
+// One plane of the exception units for 32 indexes (byte - low), from its
+// two groups; 0 for an index of 32 or more.
+QV_KERNEL_AVX2 V256::Vec ExceptionPlane(const uint8_t (&groups)[2][32], V256::Vec index) {
+  const V256::Vec first = V256::Shuffle(V256::LoadAligned(groups[0]), V256::AddSaturated8(index, V256::Bytes(0x70)));
+  const V256::Vec second = V256::Shuffle(V256::LoadAligned(groups[1]), V256::AddSaturated8(index, V256::Bytes(0x60)));
+  return V256::Xor(first, second);
+}
+
+// 32 bytes a step without a branch per exception: the units of the bytes
+// in the range (at most 32 of them, as the decoder chooses the
+// near-identity blocks) are shuffled out of two 16-entry groups per byte
+// of the unit and put in the widened block in place of the bytes. Pages
+// with a wider range take the SSE2 kernel.
 QV_KERNEL_AVX2 QV_FLATTEN uint32_t WidenNearIdentityAvx2(const uint8_t* bytes, uint32_t count, const uint32_t* single,
                                                         ByteRange exceptions, uint8_t* dst) {
+  if (exceptions.span > 32) return WidenNearIdentitySse2(bytes, count, single, exceptions, dst);
+  if (count < 32) return 0;
+  ExceptionBytes table;
+  PrepareExceptionBytes(single, exceptions, table);
   const V256::Vec low = V256::Bytes(exceptions.low);
   const V256::Vec span = V256::Bytes(exceptions.span);
   uint32_t i = 0;
   for (; count - i >= 32; i += 32) {
     const V256::Vec chunk = V256::Load(bytes + i);
-    V256::Store(dst + 2 * i, V256::WidenLow(chunk));
-    V256::Store(dst + 2 * i + 32, V256::WidenHigh(chunk));
-    const uint32_t inside = ~V256::Mask(V256::Outside8(chunk, low, span));
-    uint32_t mapped = kMapped;
-    PlaceExceptions(bytes + i, inside, single, dst + 2 * i, mapped);
-    if (mapped == 0) break;
+    const V256::Vec index = _mm256_sub_epi8(chunk, low);
+    const V256::Vec outside = V256::Outside8(chunk, low, span);
+    const V256::Vec unitLow = ExceptionPlane(table.groups[0], index);
+    const V256::Vec unitHigh = ExceptionPlane(table.groups[1], index);
+    // A unit 0 in the range is an unmappable byte: the byte loop takes the block.
+    const V256::Vec unmapped = V256::AndNot(outside, V256::Equal8(V256::Or(unitLow, unitHigh), V256::Zero()));
+    if (!V256::NoneInCommon(unmapped, unmapped)) break;
+    // Outside the range the byte is the unit's low byte, and its high byte 0.
+    const V256::Vec lows = V256::InterleaveLanes(V256::Select(outside, chunk, unitLow));
+    const V256::Vec highs = V256::InterleaveLanes(V256::AndNot(outside, unitHigh));
+    V256::Store(dst + 2 * i, V256::Low8(lows, highs));
+    V256::Store(dst + 2 * i + 32, V256::High8(lows, highs));
   }
   return i;
 }
@@ -92,7 +146,7 @@ QV_KERNEL_AVX512 V512::Vec ExceptionUnits(const uint32_t* single, ByteRange exce
 QV_KERNEL_AVX512 QV_FLATTEN uint32_t WidenNearIdentityAvx512(const uint8_t* bytes, uint32_t count,
                                                             const uint32_t* single, ByteRange exceptions,
                                                             uint8_t* dst) {
-  if (exceptions.span > 32) return WidenNearIdentityAvx2(bytes, count, single, exceptions, dst);
+  if (exceptions.span > 32) return WidenNearIdentitySse2(bytes, count, single, exceptions, dst);
   const V512::Vec table = ExceptionUnits(single, exceptions);
   const V512::Vec low = V512::Words(exceptions.low);
   const V512::Vec span = V512::Words(exceptions.span);
@@ -301,6 +355,82 @@ QV_KERNEL_AVX2 QV_FLATTEN uint32_t EncodeDoubleByteAvx2(const uint8_t* units, ui
   written = out;
   return i;
 }
+
+// One plane of HashedUnits for 32 slots (bytes below 64), from its four
+// groups of 16: bits 0-3 of the slot index a group's entries, bits 4 and 5
+// (moved up to bit 7, which the blends read) choose the group.
+QV_KERNEL_AVX2 V256::Vec HashedPlane(const uint8_t (&groups)[4][32], V256::Vec slots, V256::Vec bit4, V256::Vec bit5) {
+  const V256::Vec low = V256::Select(bit4, V256::Shuffle(V256::LoadAligned(groups[1]), slots),
+                                     V256::Shuffle(V256::LoadAligned(groups[0]), slots));
+  const V256::Vec high = V256::Select(bit4, V256::Shuffle(V256::LoadAligned(groups[3]), slots),
+                                      V256::Shuffle(V256::LoadAligned(groups[2]), slots));
+  return V256::Select(bit5, high, low);
+}
+
+// The slots of 16 units, one in the low byte of each.
+QV_KERNEL_AVX2 V256::Vec HashedSlots(V256::Vec unit, const HashedUnits& table) {
+  const V256::Vec hash = _mm256_srl_epi16(_mm256_mullo_epi16(unit, V256::Words(table.multiplier)),
+                                          _mm_cvtsi32_si128(table.shift));
+  return V256::And(hash, V256::Words(HashedUnits::kSlots - 1));
+}
+
+// 32 units a step, as bytes: the units' low and high bytes, whether each is
+// its own byte, and its slot are packed into one register each (in the
+// order of packing, lanes interleaved, which the store puts right); the
+// slots' units and bytes are shuffled out of three planes of four groups
+// and compared with the units (without a branch on whether any unit needs
+// its slot: in European text blocks that do and blocks that do not
+// alternate too often).
+QV_KERNEL_AVX2 QV_FLATTEN uint32_t EncodeHashedAvx2(const uint8_t* units, uint32_t count, const HashedUnits& table,
+                                                   uint8_t* bytes) {
+  const V256::Vec lowBytes = V256::Words(0x00FF);
+  const V256::Vec exceptionsLow = V256::Bytes(table.exceptions.low);
+  const V256::Vec exceptionsSpan = V256::Bytes(table.exceptions.span);
+  uint32_t i = 0;
+  for (; count - i >= 32; i += 32) {
+    const V256::Vec first = V256::Load(units + 2 * i);
+    const V256::Vec second = V256::Load(units + 2 * i + 32);
+    const V256::Vec low = V256::PackUnsigned16(V256::And(first, lowBytes), V256::And(second, lowBytes));
+    const V256::Vec high = V256::PackUnsigned16(_mm256_srli_epi16(first, 8), _mm256_srli_epi16(second, 8));
+    // Own bytes: a high byte 0, a low byte outside the range.
+    const V256::Vec own = V256::And(V256::Equal8(high, V256::Zero()), V256::Outside8(low, exceptionsLow, exceptionsSpan));
+    const V256::Vec slots = V256::PackUnsigned16(HashedSlots(first, table), HashedSlots(second, table));
+    const V256::Vec bit4 = _mm256_slli_epi16(slots, 3);
+    const V256::Vec bit5 = _mm256_slli_epi16(slots, 2);
+    const V256::Vec hashed = V256::And(V256::Equal8(HashedPlane(table.groups[0], slots, bit4, bit5), low),
+                                       V256::Equal8(HashedPlane(table.groups[1], slots, bit4, bit5), high));
+    if (V256::Mask(V256::Or(own, hashed)) != 0xFFFFFFFFu) break;
+    const V256::Vec byte = HashedPlane(table.groups[2], slots, bit4, bit5);
+    V256::Store(bytes + i, V256::InterleaveLanes(V256::Select(own, low, byte)));
+  }
+  return i;
+}
+
+// 32 units a step: the unit and the byte of each unit's slot permuted from
+// two registers each (vpermi2w takes bits 0-5 of the slot).
+QV_KERNEL_AVX512 QV_FLATTEN uint32_t EncodeHashedAvx512(const uint8_t* units, uint32_t count,
+                                                       const HashedUnits& table, uint8_t* bytes) {
+  const V512::Vec slotUnitsLow = V512::LoadAligned(table.units);
+  const V512::Vec slotUnitsHigh = V512::LoadAligned(table.units + 32);
+  const V512::Vec slotBytesLow = V512::LoadAligned(table.bytes);
+  const V512::Vec slotBytesHigh = V512::LoadAligned(table.bytes + 32);
+  const V512::Vec multiplier = V512::Words(table.multiplier);
+  const __m128i shift = _mm_cvtsi32_si128(table.shift);
+  const V512::Vec low = V512::Words(table.exceptions.low);
+  const V512::Vec span = V512::Words(table.exceptions.span);
+  const V512::Vec ownEnd = V512::Words(0x100);
+  uint32_t i = 0;
+  for (; count - i >= 32; i += 32) {
+    const V512::Vec unit = V512::Load(units + 2 * i);
+    const V512::Mask own = V512::Below16(unit, ownEnd) & V512::Outside16(unit, low, span);
+    const V512::Vec slots = _mm512_srl_epi16(_mm512_mullo_epi16(unit, multiplier), shift);
+    const V512::Mask hashed = V512::Equal16(V512::Permute16(slotUnitsLow, slots, slotUnitsHigh), unit);
+    if ((own | hashed) != V512::kAllUnits) break;
+    const V512::Vec byte = V512::Permute16(slotBytesLow, slots, slotBytesHigh);
+    V256::Store(bytes + i, V512::Narrow(V512::Select16(own, unit, byte)));
+  }
+  return i;
+}
 #endif
 
 constexpr auto kNearIdentity = LevelTable<NearIdentityStep>()
@@ -329,9 +459,75 @@ constexpr auto kPairEncode = LevelTable<PairEncodeStep>()
 #endif
     ;
 
+constexpr auto kHashedEncode = LevelTable<HashedEncodeStep>()
+#if QV_X86_KERNELS
+                                   .With(VectorLevel::kAvx2, EncodeHashedAvx2)
+                                   .With(VectorLevel::kAvx512, EncodeHashedAvx512)
+#endif
+    ;
+
+// The slot of a unit, as the kernels compute it.
+uint32_t HashedSlot(uint32_t unit, uint32_t multiplier, uint32_t shift) {
+  return (static_cast<uint16_t>(unit * multiplier) >> shift) % HashedUnits::kSlots;
+}
+
+// Whether the multiplier and shift give every unit a slot of its own.
+bool SetApart(const uint16_t* units, uint32_t count, uint32_t multiplier, uint32_t shift) {
+  uint64_t used = 0;
+  for (uint32_t k = 0; k < count; ++k) {
+    const uint64_t bit = uint64_t{1} << HashedSlot(units[k], multiplier, shift);
+    if (used & bit) return false;
+    used |= bit;
+  }
+  return true;
+}
+
 }  // namespace
+
+bool PrepareHashedUnits(const uint32_t* codes, ByteRange exceptions, HashedUnits& table) {
+  uint16_t units[HashedUnits::kSlots];
+  uint32_t count = 0;
+  for (uint32_t unit = 0x80; unit < 0x10000; ++unit) {
+    const bool own = unit < 0x100 && !exceptions.Holds(unit);
+    if (own || codes[unit] >> 16 != 1 || (codes[unit] & 0xFF) < 0x80) continue;
+    if (count == HashedUnits::kSlots) return false;
+    units[count++] = static_cast<uint16_t>(unit);
+  }
+  // Odd multipliers, and from the shift that keeps the product's top bits
+  // down, until one sets the units apart (1252's 27 find one among the
+  // first few).
+  constexpr uint32_t kMultipliers = 4096;
+  constexpr uint32_t kTopShift = 10;  // 16 bits - log2(kSlots)
+  for (uint32_t multiplier = 1; multiplier < kMultipliers; multiplier += 2) {
+    for (uint32_t shift = kTopShift + 1; shift-- > 0;) {
+      if (!SetApart(units, count, multiplier, shift)) continue;
+      table.multiplier = static_cast<uint16_t>(multiplier);
+      table.shift = static_cast<uint8_t>(shift);
+      table.exceptions = exceptions;
+      std::memset(table.units, 0, sizeof table.units);
+      std::memset(table.bytes, 0, sizeof table.bytes);
+      for (uint32_t k = 0; k < count; ++k) {
+        const uint32_t slot = HashedSlot(units[k], multiplier, shift);
+        table.units[slot] = units[k];
+        table.bytes[slot] = static_cast<uint16_t>(codes[units[k]] & 0xFF);
+      }
+      for (uint32_t g = 0; g < 4; ++g) {
+        for (uint32_t k = 0; k < 32; ++k) {
+          const auto at = [&](uint32_t plane, uint32_t group) -> uint8_t {
+            const uint32_t slot = 16 * group + k % 16;
+            return static_cast<uint8_t>(plane == 0 ? table.units[slot] : plane == 1 ? table.units[slot] >> 8
+                                                                                    : table.bytes[slot]);
+          };
+          for (uint32_t plane = 0; plane < 3; ++plane) table.groups[plane][g][k] = at(plane, g);
+        }
+      }
+      return true;
+    }
+  }
+  return false;
+}
 
 TableKernels ActiveTableKernels() {
   const VectorLevel level = ActiveVectorLevel();
-  return {kNearIdentity[level], kPairRun[level], kMixedBlocks[level], kPairEncode[level]};
+  return {kNearIdentity[level], kPairRun[level], kMixedBlocks[level], kPairEncode[level], kHashedEncode[level]};
 }

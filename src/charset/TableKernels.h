@@ -71,6 +71,40 @@ using PairDecodeStep = uint32_t (*)(const uint8_t* bytes, uint32_t count, const 
 using PairEncodeStep = uint32_t (*)(const uint8_t* units, uint32_t count, const uint32_t* codes, uint8_t* dst,
                                     uint32_t& written);
 
+// The units from 0x80 up that a single-byte page with the ASCII flag
+// encodes to bytes from 0x80 up other than their own: on 1252 the euro
+// sign, the quotation marks, the dashes, œ, Š, ™ and the rest of its
+// 27 (0x80-0x9F), on 28591 the euro sign alone. A perfect hash sets them
+// apart: unit * multiplier (mod 2^16) >> shift, mod kSlots, is the slot
+// that holds the one such unit a unit can be, with its byte.
+struct HashedUnits {
+  static constexpr uint32_t kSlots = 64;
+  uint16_t multiplier;
+  uint8_t shift;
+  // Units below 0x100 outside this range are their own bytes.
+  ByteRange exceptions;
+  // Per slot its unit and its byte; an empty slot holds unit 0, which no
+  // unit it is asked for can be (U+0000 is its own byte).
+  alignas(64) uint16_t units[kSlots];
+  alignas(64) uint16_t bytes[kSlots];
+  // For the byte shuffles: [the units' low byte, their high byte, the
+  // byte][group of 16 slots][entry, in both lanes].
+  alignas(32) uint8_t groups[3][4][32];
+};
+
+// Fills `table` from TableEncoder's array `codes` of a single-byte page
+// with the ASCII flag, whose units below 0x100 outside `exceptions` are
+// their own bytes: false when it has more than kSlots such units or no
+// multiplier below 4096 sets them apart (the hashed step does not apply).
+bool PrepareHashedUnits(const uint32_t* codes, ByteRange exceptions, HashedUnits& table);
+
+// The hashed encoding step: encodes blocks of 32 units (2 bytes each, any
+// alignment) in which every unit is its own byte or one of the table's,
+// one byte per unit, and returns the units done; it stops before a block
+// with any other unit. From AVX2 on.
+using HashedEncodeStep = uint32_t (*)(const uint8_t* units, uint32_t count, const HashedUnits& table,
+                                      uint8_t* bytes);
+
 // The steps of the active vector level (core/VectorLevel.h); a caller takes
 // them once per conversion.
 struct TableKernels {
@@ -78,5 +112,6 @@ struct TableKernels {
   PairDecodeStep pairRun;
   PairDecodeStep mixedBlocks;
   PairEncodeStep pairEncode;
+  HashedEncodeStep hashedEncode;
 };
 TableKernels ActiveTableKernels();

@@ -267,6 +267,33 @@ TEST_P(TableFastPathTest, OddItemAtEveryOffsetMatchesTheReference) {
   }
 }
 
+// Every unit at a place of its own in a block of units that are their own
+// bytes, on the pages whose encoder sets apart the few units that encode
+// to other high bytes by a hash (1252's punctuation, œ, Š, the euro sign on
+// 28591 and 28605): each unit of the hash is taken in its slot, and no
+// other unit is taken for one of them, whichever slot it lands in.
+TEST_P(TableFastPathTest, EveryUnitAmongOwnBytesMatchesTheReference) {
+  for (uint32_t codePage : {1252u, 28591u, 28605u}) {
+    const TableEncoder& encoder = *TableRegistry::Encoder(codePage);
+    auto fast = [&](const uint8_t* p, uint32_t n, DataBuffer& out) { return encoder.Encode(p, n / 2, out); };
+    auto plain = [&](const uint8_t* p, uint32_t n, DataBuffer& out) { return encoder.EncodeReference(p, n / 2, out); };
+    PathComparer comparer;
+    Bytes text;
+    for (uint32_t k = 0; k < 64; ++k) {
+      text.push_back(k % 3 == 0 ? 0xE9 : static_cast<uint8_t>('a' + k % 26));  // é and letters
+      text.push_back(0);
+    }
+    for (uint32_t unit = 0; unit < 0x10000; ++unit) {
+      Bytes odd = text;
+      const uint32_t at = unit % 64;
+      odd[2 * at] = static_cast<uint8_t>(unit);
+      odd[2 * at + 1] = static_cast<uint8_t>(unit >> 8);
+      ASSERT_TRUE(comparer.Same(odd.data(), static_cast<uint32_t>(odd.size()), fast, plain))
+          << "code page " << codePage << ", unit " << unit;
+    }
+  }
+}
+
 // Text as double-byte pages hold it: lead and trail bytes drawn from the
 // usual ranges (most of them pairs the page has, some not), ASCII words,
 // and single high bytes (half-width katakana on 932, unmappable or lone
