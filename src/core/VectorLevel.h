@@ -101,13 +101,6 @@ VectorLevel ActiveVectorLevel();
 // only, so tests and benchmarks can put it in their names.
 const char* VectorLevelName(VectorLevel level);
 
-// The entry of a per-level table for the active level; `table` has one entry
-// per level, in VectorLevel's order.
-template <typename Entry>
-const Entry& ForActiveLevel(const Entry (&table)[kVectorLevels]) {
-  return table[static_cast<uint32_t>(ActiveVectorLevel())];
-}
-
 // A kernel's dispatch table, built as a constant: the scalar entry, then
 // the entries of the levels that have a kernel of their own; every level
 // without one takes the entry of the next lower level that has one.
