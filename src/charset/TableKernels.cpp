@@ -17,7 +17,8 @@
 //     here, at AVX-512 too), the units of the starts shuffled together;
 //   - double-byte encoding (AVX2): 8 units' entries gathered, then their
 //     bytes shuffled together.
-// Gathers pay from AVX2 on; below, the callers' loops take the pairs.
+// The pair runs and the encoding step gather, which pays from AVX2 on;
+// below AVX2 the callers' loops take the pairs.
 #include "charset/TableKernels.h"
 
 #include "core/VectorLevel.h"
