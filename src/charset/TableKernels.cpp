@@ -368,11 +368,18 @@ QV_KERNEL_AVX2 V256::Vec HashedPlane(const uint8_t (&groups)[4][32], V256::Vec s
   return V256::Select(bit5, high, low);
 }
 
-// The slots of 16 units, one in the low byte of each.
-QV_KERNEL_AVX2 V256::Vec HashedSlots(V256::Vec unit, const HashedUnits& table) {
-  const V256::Vec hash = _mm256_srl_epi16(_mm256_mullo_epi16(unit, V256::Words(table.multiplier)),
-                                          _mm_cvtsi32_si128(table.shift));
-  return V256::And(hash, V256::Words(HashedUnits::kSlots - 1));
+// The slots of 16 units, one in the low byte of each: the top 6 bits of
+// the product.
+QV_KERNEL_AVX2 V256::Vec HashedSlots(V256::Vec unit, V256::Vec multiplier) {
+  return _mm256_srli_epi16(_mm256_mullo_epi16(unit, multiplier), HashedUnits::kShift);
+}
+
+// The low bytes of 16 units in the low half of each lane, their high bytes
+// in the high half.
+QV_KERNEL_AVX2 V256::Vec SplitBytes(V256::Vec units) {
+  const V256::Vec order = _mm256_setr_epi8(0, 2, 4, 6, 8, 10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15,
+                                           0, 2, 4, 6, 8, 10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15);
+  return V256::Shuffle(units, order);
 }
 
 // 32 units a step, as bytes: the units' low and high bytes, whether each is
@@ -384,18 +391,21 @@ QV_KERNEL_AVX2 V256::Vec HashedSlots(V256::Vec unit, const HashedUnits& table) {
 // alternate too often).
 QV_KERNEL_AVX2 QV_FLATTEN uint32_t EncodeHashedAvx2(const uint8_t* units, uint32_t count, const HashedUnits& table,
                                                    uint8_t* bytes) {
-  const V256::Vec lowBytes = V256::Words(0x00FF);
+  const V256::Vec multiplier = V256::Words(table.multiplier);
   const V256::Vec exceptionsLow = V256::Bytes(table.exceptions.low);
   const V256::Vec exceptionsSpan = V256::Bytes(table.exceptions.span);
   uint32_t i = 0;
   for (; count - i >= 32; i += 32) {
     const V256::Vec first = V256::Load(units + 2 * i);
     const V256::Vec second = V256::Load(units + 2 * i + 32);
-    const V256::Vec low = V256::PackUnsigned16(V256::And(first, lowBytes), V256::And(second, lowBytes));
-    const V256::Vec high = V256::PackUnsigned16(_mm256_srli_epi16(first, 8), _mm256_srli_epi16(second, 8));
+    // In the order of packing the two: the lanes' halves paired.
+    const V256::Vec firstBytes = SplitBytes(first);
+    const V256::Vec secondBytes = SplitBytes(second);
+    const V256::Vec low = _mm256_unpacklo_epi64(firstBytes, secondBytes);
+    const V256::Vec high = _mm256_unpackhi_epi64(firstBytes, secondBytes);
     // Own bytes: a high byte 0, a low byte outside the range.
     const V256::Vec own = V256::And(V256::Equal8(high, V256::Zero()), V256::Outside8(low, exceptionsLow, exceptionsSpan));
-    const V256::Vec slots = V256::PackUnsigned16(HashedSlots(first, table), HashedSlots(second, table));
+    const V256::Vec slots = V256::PackUnsigned16(HashedSlots(first, multiplier), HashedSlots(second, multiplier));
     const V256::Vec bit4 = _mm256_slli_epi16(slots, 3);
     const V256::Vec bit5 = _mm256_slli_epi16(slots, 2);
     const V256::Vec hashed = V256::And(V256::Equal8(HashedPlane(table.groups[0], slots, bit4, bit5), low),
@@ -416,7 +426,6 @@ QV_KERNEL_AVX512 QV_FLATTEN uint32_t EncodeHashedAvx512(const uint8_t* units, ui
   const V512::Vec slotBytesLow = V512::LoadAligned(table.bytes);
   const V512::Vec slotBytesHigh = V512::LoadAligned(table.bytes + 32);
   const V512::Vec multiplier = V512::Words(table.multiplier);
-  const __m128i shift = _mm_cvtsi32_si128(table.shift);
   const V512::Vec low = V512::Words(table.exceptions.low);
   const V512::Vec span = V512::Words(table.exceptions.span);
   const V512::Vec ownEnd = V512::Words(0x100);
@@ -424,7 +433,7 @@ QV_KERNEL_AVX512 QV_FLATTEN uint32_t EncodeHashedAvx512(const uint8_t* units, ui
   for (; count - i >= 32; i += 32) {
     const V512::Vec unit = V512::Load(units + 2 * i);
     const V512::Mask own = V512::Below16(unit, ownEnd) & V512::Outside16(unit, low, span);
-    const V512::Vec slots = _mm512_srl_epi16(_mm512_mullo_epi16(unit, multiplier), shift);
+    const V512::Vec slots = _mm512_srli_epi16(_mm512_mullo_epi16(unit, multiplier), HashedUnits::kShift);
     const V512::Mask hashed = V512::Equal16(V512::Permute16(slotUnitsLow, slots, slotUnitsHigh), unit);
     if ((own | hashed) != V512::kAllUnits) break;
     const V512::Vec byte = V512::Permute16(slotBytesLow, slots, slotBytesHigh);
@@ -468,15 +477,15 @@ constexpr auto kHashedEncode = LevelTable<HashedEncodeStep>()
     ;
 
 // The slot of a unit, as the kernels compute it.
-uint32_t HashedSlot(uint32_t unit, uint32_t multiplier, uint32_t shift) {
-  return (static_cast<uint16_t>(unit * multiplier) >> shift) % HashedUnits::kSlots;
+uint32_t HashedSlot(uint32_t unit, uint32_t multiplier) {
+  return static_cast<uint16_t>(unit * multiplier) >> HashedUnits::kShift;
 }
 
-// Whether the multiplier and shift give every unit a slot of its own.
-bool SetApart(const uint16_t* units, uint32_t count, uint32_t multiplier, uint32_t shift) {
+// Whether the multiplier gives every unit a slot of its own.
+bool SetApart(const uint16_t* units, uint32_t count, uint32_t multiplier) {
   uint64_t used = 0;
   for (uint32_t k = 0; k < count; ++k) {
-    const uint64_t bit = uint64_t{1} << HashedSlot(units[k], multiplier, shift);
+    const uint64_t bit = uint64_t{1} << HashedSlot(units[k], multiplier);
     if (used & bit) return false;
     used |= bit;
   }
@@ -494,36 +503,30 @@ bool PrepareHashedUnits(const uint32_t* codes, ByteRange exceptions, HashedUnits
     if (count == HashedUnits::kSlots) return false;
     units[count++] = static_cast<uint16_t>(unit);
   }
-  // Odd multipliers, and from the shift that keeps the product's top bits
-  // down, until one sets the units apart (1252's 27 find one among the
-  // first few).
-  constexpr uint32_t kMultipliers = 4096;
-  constexpr uint32_t kTopShift = 10;  // 16 bits - log2(kSlots)
-  for (uint32_t multiplier = 1; multiplier < kMultipliers; multiplier += 2) {
-    for (uint32_t shift = kTopShift + 1; shift-- > 0;) {
-      if (!SetApart(units, count, multiplier, shift)) continue;
-      table.multiplier = static_cast<uint16_t>(multiplier);
-      table.shift = static_cast<uint8_t>(shift);
-      table.exceptions = exceptions;
-      std::memset(table.units, 0, sizeof table.units);
-      std::memset(table.bytes, 0, sizeof table.bytes);
-      for (uint32_t k = 0; k < count; ++k) {
-        const uint32_t slot = HashedSlot(units[k], multiplier, shift);
-        table.units[slot] = units[k];
-        table.bytes[slot] = static_cast<uint16_t>(codes[units[k]] & 0xFF);
-      }
-      for (uint32_t g = 0; g < 4; ++g) {
-        for (uint32_t k = 0; k < 32; ++k) {
-          const auto at = [&](uint32_t plane, uint32_t group) -> uint8_t {
-            const uint32_t slot = 16 * group + k % 16;
-            return static_cast<uint8_t>(plane == 0 ? table.units[slot] : plane == 1 ? table.units[slot] >> 8
-                                                                                    : table.bytes[slot]);
-          };
-          for (uint32_t plane = 0; plane < 3; ++plane) table.groups[plane][g][k] = at(plane, g);
-        }
-      }
-      return true;
+  // The first multiplier that sets the units apart (for 1252's 27, one of
+  // the first few hundred).
+  for (uint32_t multiplier = 1; multiplier < 0x10000; ++multiplier) {
+    if (!SetApart(units, count, multiplier)) continue;
+    table.multiplier = static_cast<uint16_t>(multiplier);
+    table.exceptions = exceptions;
+    std::memset(table.units, 0, sizeof table.units);
+    std::memset(table.bytes, 0, sizeof table.bytes);
+    for (uint32_t k = 0; k < count; ++k) {
+      const uint32_t slot = HashedSlot(units[k], multiplier);
+      table.units[slot] = units[k];
+      table.bytes[slot] = static_cast<uint16_t>(codes[units[k]] & 0xFF);
     }
+    for (uint32_t g = 0; g < 4; ++g) {
+      for (uint32_t k = 0; k < 32; ++k) {
+        const auto at = [&](uint32_t plane, uint32_t group) -> uint8_t {
+          const uint32_t slot = 16 * group + k % 16;
+          return static_cast<uint8_t>(plane == 0 ? table.units[slot] : plane == 1 ? table.units[slot] >> 8
+                                                                                  : table.bytes[slot]);
+        };
+        for (uint32_t plane = 0; plane < 3; ++plane) table.groups[plane][g][k] = at(plane, g);
+      }
+    }
+    return true;
   }
   return false;
 }

@@ -75,12 +75,12 @@ using PairEncodeStep = uint32_t (*)(const uint8_t* units, uint32_t count, const 
 // encodes to bytes from 0x80 up other than their own: on 1252 the euro
 // sign, the quotation marks, the dashes, œ, Š, ™ and the rest of its
 // 27 (0x80-0x9F), on 28591 the euro sign alone. A perfect hash sets them
-// apart: unit * multiplier (mod 2^16) >> shift, mod kSlots, is the slot
-// that holds the one such unit a unit can be, with its byte.
+// apart: the top 6 bits of unit * multiplier (mod 2^16) are the slot that
+// holds the one such unit a unit can be, with its byte.
 struct HashedUnits {
   static constexpr uint32_t kSlots = 64;
+  static constexpr int kShift = 10;  // 16 bits - log2(kSlots)
   uint16_t multiplier;
-  uint8_t shift;
   // Units below 0x100 outside this range are their own bytes.
   ByteRange exceptions;
   // Per slot its unit and its byte; an empty slot holds unit 0, which no
@@ -95,7 +95,7 @@ struct HashedUnits {
 // Fills `table` from TableEncoder's array `codes` of a single-byte page
 // with the ASCII flag, whose units below 0x100 outside `exceptions` are
 // their own bytes: false when it has more than kSlots such units or no
-// multiplier below 4096 sets them apart (the hashed step does not apply).
+// multiplier sets them apart (the hashed step does not apply).
 bool PrepareHashedUnits(const uint32_t* codes, ByteRange exceptions, HashedUnits& table);
 
 // The hashed encoding step: encodes blocks of 32 units (2 bytes each, any

@@ -24,8 +24,8 @@ using TableKernelsTest = qvtest::VectorLevelFixture;
 // A single-byte page made up for the hashed step, with every one of its
 // 64 slots in use: ASCII and 0xA0-0xFF are their own bytes, 0x80-0x9F
 // too but inside the exception range (so they are hashed), and
-// U+4020-U+403F encode to 0xA0-0xBF. Unit * 1 >> 0 puts them in slots
-// 0-31 and 32-63. U+0180 is a best fit for 'A'.
+// U+4020-U+403F encode to 0xA0-0xBF (unit * 1024 puts them in slots 0-31
+// and 32-63). U+0180 is a best fit for 'A'.
 struct MadeUpPage {
   MadeUpPage() : codes(0x10000, 0) {
     for (uint32_t u = 0; u < 0x100; ++u) codes[u] = kOneByte | u;
@@ -53,10 +53,16 @@ TEST_P(TableKernelsTest, HashedStepTakesTheUnitOfEverySlotAndNoOther) {
   const MadeUpPage page;
   HashedUnits table;
   ASSERT_TRUE(PrepareHashedUnits(page.codes.data(), page.exceptions, table));
-  ASSERT_EQ(table.multiplier, 1u);  // so that the units below share their slots
-  ASSERT_EQ(table.shift, 0u);
+  const auto slotOf = [&](uint32_t u) {
+    return static_cast<uint32_t>(static_cast<uint16_t>(u * table.multiplier) >> HashedUnits::kShift);
+  };
   for (uint32_t slot = 0; slot < HashedUnits::kSlots; ++slot) {
-    const uint32_t unit = slot < 32 ? 0x80 + slot : 0x4020 + slot - 32;
+    const uint32_t unit = table.units[slot];
+    ASSERT_NE(unit, 0u) << "slot " << slot << " in use";
+    ASSERT_EQ(slotOf(unit), slot);
+    // A unit the page lacks in the same slot.
+    uint32_t sharing = 0x1000;
+    while (slotOf(sharing) != slot || page.codes[sharing] != 0) ++sharing;
     for (uint32_t at : {0u, 17u, 31u, 32u, 63u}) {
       const Bytes units = LatinUnitsWith(unit, at);
       uint8_t bytes[64];
@@ -65,10 +71,9 @@ TEST_P(TableKernelsTest, HashedStepTakesTheUnitOfEverySlotAndNoOther) {
         const uint32_t u = units[2 * k] | units[2 * k + 1] << 8;
         ASSERT_EQ(bytes[k], page.codes[u] & 0xFF) << "unit " << unit << " at " << at << ", item " << k;
       }
-      // Units that share the slot but are not its unit: one the page
-      // lacks, and the best fit (slot 0); and a unit of no slot: the step
-      // stops before their block.
-      for (uint32_t other : {unit ^ 0x1000, 0x0180u, 0x2122u}) {
+      // A unit that shares the slot but is not its unit, the best fit, and
+      // a unit of no slot: the step stops before their block.
+      for (uint32_t other : {sharing, 0x0180u, 0x2122u}) {
         const Bytes odd = LatinUnitsWith(other, at);
         EXPECT_EQ(step(odd.data(), 64, table, bytes), at < 32 ? 0u : 32u) << "unit " << other << " at " << at;
       }
