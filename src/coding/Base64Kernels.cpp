@@ -301,8 +301,24 @@ struct Avx512Block {
                                                 _mm512_shuffle_epi8(Table512(kHighNibbleClasses), High(c))));
   }
 
+  // The positions before `at`. 64-bit code builds the mask in a general
+  // register; 32-bit code has none that wide, and a mask built there in two
+  // halves crosses through memory (twice the time on line-broken text), so
+  // it compares the positions, which leaves the mask in a mask register.
+  QV_KERNEL_AVX512 static __mmask64 Before(size_t at) {
+#if defined(__x86_64__)
+    return _cvtu64_mask64((uint64_t{1} << at) - 1);
+#else
+    alignas(64) static constexpr uint8_t kPositions[64] = {
+        0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21,
+        22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43,
+        44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 63};
+    return _mm512_cmplt_epu8_mask(V::Load(kPositions), _mm512_set1_epi8(static_cast<char>(at)));
+#endif
+  }
+
   QV_KERNEL_AVX512 static __m512i Spliced(__m512i block, __m512i after, size_t at) {
-    return _mm512_mask_blend_epi8(_cvtu64_mask64((uint64_t{1} << at) - 1), after, block);
+    return _mm512_mask_blend_epi8(Before(at), after, block);
   }
 
   // 48 bytes and 16 spare ones.
