@@ -22,7 +22,8 @@
 // Encoding a block: three bytes are shuffled into a 32-bit lane twice over
 // as 16-bit words (s0 s1 and s1 s2), masks and 16-bit multiplies move each
 // six bits into its own byte, and each value becomes its character by an
-// offset looked up from its range (A-Z, a-z, 0-9, "+", "/").
+// offset looked up from its range (A-Z, a-z, 0-9, "+", "/"): the index is
+// the value's excess over 51, one more from 26 up.
 //
 // The blocks read and write whole vectors: a loop takes a block only when
 // its whole load lies in the input, and a decoding block only when enough
@@ -30,6 +31,7 @@
 // room for three quarters of the input, and four bytes more).
 #include "coding/Base64Kernels.h"
 
+#include <algorithm>
 #include <bit>
 
 #include "core/VectorLevel.h"
@@ -46,9 +48,13 @@ namespace {
 // input bytes an encoding block loads: 3 kGroups or a little more),
 // kDecodeReach (the characters that must be left for a decoding block: its
 // load, and enough that the coder's output block holds its store) and
-//   Encode(in, out, left)  4 kGroups characters from 3 kGroups bytes; when
+//   Encode<kAfterBlock>(in, out, left)
+//                          4 kGroups characters from 3 kGroups bytes; when
 //                          `left` is less than that, those from `left` on
 //                          also at out + left + 2 (after a line break);
+//                          with kAfterBlock, a block has just been encoded
+//                          from the bytes before `in`, and it may read the
+//                          last four of them;
 //   Classify(in)           a bit per character of 4 kGroups, set for each
 //                          one outside the alphabet;
 //   Decode(in, out)        3 kGroups bytes from 4 kGroups characters
@@ -74,8 +80,8 @@ alignas(16) constexpr int8_t kValueOffsets[16] = {0, 16, 19, 4, -65, -65, -71, -
 alignas(16) constexpr int8_t kGroupBytes[16] = {2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1};
 // Bytes s0 s1 s2 of each group as the lane s1 s0 s2 s1.
 alignas(16) constexpr int8_t kGroupWords[16] = {1, 0, 2, 1, 4, 3, 5, 4, 7, 6, 8, 7, 10, 9, 11, 10};
-// By value range: 0 for 26-51, 1-12 for 52-63 (value - 51), 13 for 0-25.
-alignas(16) constexpr int8_t kCharacterOffsets[16] = {71, -4, -4, -4, -4, -4, -4, -4, -4, -4, -4, -19, -16, 65, 0, 0};
+// By value range: 0 for 0-25, 1 for 26-51, 2-13 for 52-63 (value - 50).
+alignas(16) constexpr int8_t kCharacterOffsets[16] = {65, 71, -4, -4, -4, -4, -4, -4, -4, -4, -4, -4, -19, -16, 0, 0};
 
 // Multipliers: the first character's six bits over the second's, then the
 // first pair's twelve over the second's.
@@ -144,8 +150,7 @@ struct Ssse3Block {
   }
 
   QV_KERNEL_SSSE3 static __m128i Characters(__m128i values) {
-    const __m128i upper = V::And(V::Greater8(V::Bytes(26), values), V::Bytes(13));
-    const __m128i index = V::Or(_mm_subs_epu8(values, V::Bytes(51)), upper);
+    const __m128i index = _mm_sub_epi8(_mm_subs_epu8(values, V::Bytes(51)), V::Greater8(values, V::Bytes(25)));
     return V::Add8(values, V::Shuffle(Table(kCharacterOffsets), index));
   }
 
@@ -173,6 +178,7 @@ struct Ssse3Block {
 
   QV_BASE64_DECODING_STEPS(QV_KERNEL_SSSE3)
 
+  template <bool>
   QV_KERNEL_SSSE3 static void Encode(const uint8_t* in, uint8_t* out, size_t left) {
     const __m128i characters = Characters(Split(V::Shuffle(V::Load(in), Table(kGroupWords))));
     V::Store(out, characters);
@@ -223,8 +229,7 @@ struct Avx2Block {
   }
 
   QV_KERNEL_AVX2 static __m256i Characters(__m256i values) {
-    const __m256i upper = V::And(V::Greater8(V::Bytes(26), values), V::Bytes(13));
-    const __m256i index = V::Or(_mm256_subs_epu8(values, V::Bytes(51)), upper);
+    const __m256i index = _mm256_sub_epi8(_mm256_subs_epu8(values, V::Bytes(51)), V::Greater8(values, V::Bytes(25)));
     return V::Add8(values, V::Shuffle(Table256(kCharacterOffsets), index));
   }
 
@@ -254,10 +259,26 @@ struct Avx2Block {
 
   QV_BASE64_DECODING_STEPS(QV_KERNEL_AVX2)
 
+  // The 24 bytes of a block, bytes 0-11 into the low lane and 12-23 into
+  // the high one, as s1 s0 s2 s1 lanes. The block's first (kAfterBlock
+  // false) moves them across by a permute; any later one loads from four
+  // bytes back (which the block before read), so that its bytes stand
+  // where one in-lane shuffle takes them.
+  template <bool kAfterBlock>
+  QV_KERNEL_AVX2 static __m256i Groups(const uint8_t* in) {
+    if constexpr (kAfterBlock) {
+      alignas(32) static constexpr int8_t kWordsFourOn[32] = {5, 4, 6, 5, 8, 7, 9, 8, 11, 10, 12, 11, 14, 13, 15, 14,
+                                                              1, 0, 2, 1, 4, 3, 5, 4, 7, 6, 8, 7, 10, 9, 11, 10};
+      return V::Shuffle(V::Load(in - 4), V::Load(reinterpret_cast<const uint8_t*>(kWordsFourOn)));
+    } else {
+      const __m256i bytes = _mm256_permutevar8x32_epi32(V::Load(in), _mm256_setr_epi32(0, 1, 2, 0, 3, 4, 5, 0));
+      return V::Shuffle(bytes, Table256(kGroupWords));
+    }
+  }
+
+  template <bool kAfterBlock>
   QV_KERNEL_AVX2 static void Encode(const uint8_t* in, uint8_t* out, size_t left) {
-    // Bytes 0-11 into the low lane, 12-23 into the high one.
-    const __m256i bytes = _mm256_permutevar8x32_epi32(V::Load(in), _mm256_setr_epi32(0, 1, 2, 0, 3, 4, 5, 0));
-    const __m256i characters = Characters(Split(V::Shuffle(bytes, Table256(kGroupWords))));
+    const __m256i characters = Characters(Split(Groups<kAfterBlock>(in)));
     V::Store(out, characters);
     if (left < 32) {
       const __m256i from = _mm256_add_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7),
@@ -337,6 +358,7 @@ struct Avx512Block {
 
   QV_BASE64_DECODING_STEPS(QV_KERNEL_AVX512)
 
+  template <bool>
   QV_KERNEL_AVX512 static void Encode(const uint8_t* in, uint8_t* out, size_t left) {
     const __m512i loaded = V::Load(in);
     // Each lane takes the next 12 bytes.
@@ -346,9 +368,9 @@ struct Avx512Block {
     const __m512i values = _mm512_or_si512(
         _mm512_mulhi_epu16(_mm512_and_si512(words, _mm512_set1_epi32(kHighSextets)), _mm512_set1_epi32(kHighShifts)),
         _mm512_mullo_epi16(_mm512_and_si512(words, _mm512_set1_epi32(kLowSextets)), _mm512_set1_epi32(kLowShifts)));
-    const __m512i index = _mm512_mask_mov_epi8(_mm512_subs_epu8(values, _mm512_set1_epi8(51)),
-                                               _mm512_cmplt_epu8_mask(values, _mm512_set1_epi8(26)),
-                                               _mm512_set1_epi8(13));
+    const __m512i beyond = _mm512_subs_epu8(values, _mm512_set1_epi8(51));
+    const __m512i index = _mm512_mask_add_epi8(beyond, _mm512_cmpgt_epu8_mask(values, _mm512_set1_epi8(25)), beyond,
+                                               _mm512_set1_epi8(1));
     const __m512i characters = _mm512_add_epi8(values, _mm512_shuffle_epi8(Table512(kCharacterOffsets), index));
     V::Store(out, characters);
     if (left < 64) {
@@ -363,35 +385,56 @@ struct Avx512Block {
 
 // ---- Loops ------------------------------------------------------------------
 
-// Blocks one after the other, as if there were no line breaks; a block
-// that a break falls into (the lines are at least a block long, so one at
-// most) is stored twice: whole, and from the break on two bytes further
-// along, then CR LF goes between. That second store writes up to a block
-// past the block's end, which the next block writes over.
+// The blocks a call encodes: whole blocks of groups whose loads lie in the
+// input, while the room left before each holds two blocks and a line break
+// (each block writes at most a block and a line break).
+template <typename Block>
+size_t EncodingBlocks(size_t groups, size_t count, size_t room) {
+  constexpr size_t kChars = 4 * Block::kGroups;
+  if (count < Block::kEncodeLoad || room < 2 * kChars + 2) return 0;
+  return std::min({groups / Block::kGroups, (count - Block::kEncodeLoad) / (3 * Block::kGroups) + 1,
+                   (room - 2 * kChars - 2) / (kChars + 2) + 1});
+}
+
+// One block at `in`, `out`, `left` characters before the line's break, each
+// moved on past it. A block that the break falls into (the lines are at
+// least a block long, so one at most) is stored twice: whole, and from the
+// break on two bytes further along, then CR LF goes between. That second
+// store writes up to a block past the block's end, which the next block
+// writes over.
+template <typename Block, bool kAfterBlock>
+void EncodeBlock(const uint8_t*& in, uint8_t*& out, size_t& left, size_t lineChars) {
+  constexpr size_t kChars = 4 * Block::kGroups;
+  Block::template Encode<kAfterBlock>(in, out, left);
+  in += 3 * Block::kGroups;
+  if (left > kChars) {
+    out += kChars;
+    left -= kChars;
+    return;
+  }
+  out[left] = '\r';
+  out[left + 1] = '\n';
+  out += kChars + 2;
+  left += lineChars - kChars;
+}
+
+// Blocks one after the other, as if there were no line breaks; the first
+// of a call reads nothing before `in`, the others may read the bytes of
+// the block before.
 template <typename Block>
 size_t EncodeGroupsWith(const uint8_t* in, size_t groups, size_t count, size_t groupsPerLine, size_t& leftInLine,
                         uint8_t* out, size_t room, size_t& written) {
-  constexpr size_t kChars = 4 * Block::kGroups;
   if (groupsPerLine < Block::kGroups) return 0;
+  const size_t blocks = EncodingBlocks<Block>(groups, count, room);
+  if (blocks == 0) return 0;
   const size_t lineChars = 4 * groupsPerLine;
   size_t left = 4 * leftInLine;  // characters before the line's break
-  size_t done = 0, o = 0;
-  for (; groups - done >= Block::kGroups && count - 3 * done >= Block::kEncodeLoad && room - o >= 2 * kChars + 2;
-       done += Block::kGroups) {
-    Block::Encode(in + 3 * done, out + o, left);
-    if (left > kChars) {
-      o += kChars;
-      left -= kChars;
-      continue;
-    }
-    out[o + left] = '\r';
-    out[o + left + 1] = '\n';
-    o += kChars + 2;
-    left += lineChars - kChars;
-  }
+  uint8_t* const start = out;
+  EncodeBlock<Block, false>(in, out, left, lineChars);
+  for (size_t b = 1; b < blocks; ++b) EncodeBlock<Block, true>(in, out, left, lineChars);
   leftInLine = left / 4;
-  written = o;
-  return done;
+  written = static_cast<size_t>(out - start);
+  return blocks * Block::kGroups;
 }
 
 // The length of the line break at in[at] that the loop splices out of a
