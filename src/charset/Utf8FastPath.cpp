@@ -17,39 +17,26 @@ struct Routes {
   Route utf16ToUtf8;
 };
 
-bool Utf8ToUtf16Scalar(const uint8_t* bytes, uint32_t length, DataBuffer& out) {
-  return Utf8ToUtf16With<WordBlock>(bytes, length, out);
-}
-bool Utf16ToUtf8Scalar(const uint8_t* units, uint32_t length, DataBuffer& out) {
-  return Utf16ToUtf8With<WordBlock>(units, length, out);
-}
+// A level's two entries, Utf8ToUtf16<Level> and Utf16ToUtf8<Level>: the
+// loops over the level's block type, compiled with the level's attributes.
+// A macro rather than a template, because the target attribute is the
+// function's own and differs per level.
+#define QV_UTF8_ROUTES(attributes, Level, Block)                                             \
+  attributes bool Utf8ToUtf16##Level(const uint8_t* bytes, uint32_t length, DataBuffer& out) { \
+    return Utf8ToUtf16With<Block>(bytes, length, out);                                        \
+  }                                                                                           \
+  attributes bool Utf16ToUtf8##Level(const uint8_t* units, uint32_t length, DataBuffer& out) { \
+    return Utf16ToUtf8With<Block>(units, length, out);                                        \
+  }
 
+QV_UTF8_ROUTES(, Scalar, WordBlock)
 #if QV_X86_KERNELS
-QV_KERNEL_SSE2 QV_FLATTEN bool Utf8ToUtf16Sse2(const uint8_t* bytes, uint32_t length, DataBuffer& out) {
-  return Utf8ToUtf16With<Sse2Block>(bytes, length, out);
-}
-QV_KERNEL_SSE2 QV_FLATTEN bool Utf16ToUtf8Sse2(const uint8_t* units, uint32_t length, DataBuffer& out) {
-  return Utf16ToUtf8With<Sse2Block>(units, length, out);
-}
-QV_KERNEL_SSSE3 QV_FLATTEN bool Utf8ToUtf16Ssse3(const uint8_t* bytes, uint32_t length, DataBuffer& out) {
-  return Utf8ToUtf16With<Ssse3Block>(bytes, length, out);
-}
-QV_KERNEL_SSSE3 QV_FLATTEN bool Utf16ToUtf8Ssse3(const uint8_t* units, uint32_t length, DataBuffer& out) {
-  return Utf16ToUtf8With<Ssse3Block>(units, length, out);
-}
-QV_KERNEL_AVX2 QV_FLATTEN bool Utf8ToUtf16Avx2(const uint8_t* bytes, uint32_t length, DataBuffer& out) {
-  return Utf8ToUtf16With<Avx2Block>(bytes, length, out);
-}
-QV_KERNEL_AVX2 QV_FLATTEN bool Utf16ToUtf8Avx2(const uint8_t* units, uint32_t length, DataBuffer& out) {
-  return Utf16ToUtf8With<Avx2Block>(units, length, out);
-}
-QV_KERNEL_AVX512 QV_FLATTEN bool Utf8ToUtf16Avx512(const uint8_t* bytes, uint32_t length, DataBuffer& out) {
-  return Utf8ToUtf16With<Avx512Block>(bytes, length, out);
-}
-QV_KERNEL_AVX512 QV_FLATTEN bool Utf16ToUtf8Avx512(const uint8_t* units, uint32_t length, DataBuffer& out) {
-  return Utf16ToUtf8With<Avx512Block>(units, length, out);
-}
+QV_UTF8_ROUTES(QV_KERNEL_SSE2 QV_FLATTEN, Sse2, Sse2Block)
+QV_UTF8_ROUTES(QV_KERNEL_SSSE3 QV_FLATTEN, Ssse3, Ssse3Block)
+QV_UTF8_ROUTES(QV_KERNEL_AVX2 QV_FLATTEN, Avx2, Avx2Block)
+QV_UTF8_ROUTES(QV_KERNEL_AVX512 QV_FLATTEN, Avx512, Avx512Block)
 #endif
+#undef QV_UTF8_ROUTES
 
 constexpr auto kRoutes = LevelTable<Routes>({Utf8ToUtf16Scalar, Utf16ToUtf8Scalar})
 #if QV_X86_KERNELS

@@ -12,7 +12,10 @@
 //     QV_KERNEL_<level> and QV_FLATTEN: everything it calls is inlined
 //     into it and compiled for its level. On 32-bit x86, where a Windows
 //     caller leaves the stack aligned to 4 bytes only, QV_KERNEL_* also
-//     realigns the stack.
+//     realigns the stack. Entries that differ only in their level are
+//     written once, as a local macro over the attributes and the level's
+//     block type (charset/Utf8FastPath.cpp): a template cannot vary a
+//     function's target attribute.
 //   - Every other function that takes, returns or holds a vector carries
 //     QV_KERNEL_<level> too (a vector never crosses between functions
 //     compiled for different levels). Loops written once for several
