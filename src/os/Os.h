@@ -165,7 +165,7 @@ bool TempDirectory(bool eightBit, NativeName& out);
 // files, the registry and the crypto providers alike. Tests change it
 // through a scope that puts it back (tests/support/HooksScope.h); the
 // backends only read it, and the failures it forces come from one place
-// (ForcedFailure below).
+// (the portable front of the file calls, os/Files.cpp).
 struct Hooks {
   // When set, QueryVersion answers with `version` instead of asking.
   bool overrideVersion = false;
@@ -216,30 +216,5 @@ struct Hooks {
   std::string userName;
 };
 Hooks& TestHooks();
-
-// For the backends: the failures the hooks force, decided here for both.
-// A file call asks before it calls the system; when a failure of its kind is
-// due, one is used up, `error` holds it, the thread's last error is its
-// system code as after a real failure, and the call fails at once.
-enum class FileCall { kOpen, kRead, kWrite };
-inline bool ForcedFailure(FileCall call, FileError& error) {
-  Hooks& hooks = TestHooks();
-  uint32_t& due = call == FileCall::kOpen   ? hooks.forcedSharingViolations
-                  : call == FileCall::kRead ? hooks.forcedReadFaults
-                                            : hooks.forcedWriteFaults;
-  if (due == 0) return false;
-  --due;
-  const uint32_t code = call == FileCall::kOpen   ? kErrorSharingViolation
-                        : call == FileCall::kRead ? kErrorReadFault
-                                                  : kErrorDiskFull;
-  error = FileErrorFor(code);
-  SetLastError(error.systemCode);
-  return true;
-}
-// For the backends: how many of `count` bytes a read may deliver.
-inline uint32_t ReadableCount(uint32_t count) {
-  const Hooks& hooks = TestHooks();
-  return hooks.limitReads && count > hooks.readLimit ? hooks.readLimit : count;
-}
 
 }  // namespace qv::os

@@ -22,7 +22,7 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "os/Os.h"
+#include "os/FileBackend.h"
 
 namespace qv::os {
 
@@ -101,6 +101,22 @@ bool Lock(int fd, Sharing sharing) {
   return result == 0;
 }
 
+// Calls `transfer` (one read or write), again while a signal interrupts it;
+// `done` is the count it moved.
+template <class Transfer>
+bool TransferOnce(Transfer transfer, uint32_t& done, FileError& error) {
+  ssize_t result;
+  do {
+    result = transfer();
+  } while (result < 0 && errno == EINTR);
+  if (result < 0) {
+    error = FromErrno(errno);
+    return false;
+  }
+  done = static_cast<uint32_t>(result);
+  return true;
+}
+
 }  // namespace
 
 FileError FileErrorFor(uint32_t code) {
@@ -114,9 +130,8 @@ NameForm FileNameForm(bool) { return NameForm::kUtf8; }
 
 bool PathsHaveDriveLetters() { return false; }
 
-FileHandle OpenFile(const NativeName& name, Access access, Sharing sharing, Creation creation,
-                    FileError& error) {
-  if (ForcedFailure(FileCall::kOpen, error)) return kInvalidFile;
+FileHandle backend::OpenFile(const NativeName& name, Access access, Sharing sharing, Creation creation,
+                             FileError& error) {
   // A file made to be private (the temporary files) starts with owner-only
   // permissions; others get the umask's say.
   const mode_t mode = creation == Creation::kCreateNew ? 0600 : 0666;
@@ -153,42 +168,12 @@ bool FileSize(FileHandle file, uint64_t& size, FileError& error) {
   return true;
 }
 
-bool ReadFile(FileHandle file, void* into, uint32_t count, uint32_t& received, FileError& error) {
-  received = 0;
-  if (ForcedFailure(FileCall::kRead, error)) return false;
-  count = ReadableCount(count);
-  auto* bytes = static_cast<char*>(into);
-  // read() may deliver less than asked (signals, pipes, and at most about
-  // 2 GiB per call on Linux), so it is called until the count or the end.
-  while (received < count) {
-    const ssize_t got = ::read(static_cast<int>(file), bytes + received, count - received);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      error = FromErrno(errno);
-      return false;
-    }
-    if (got == 0) break;
-    received += static_cast<uint32_t>(got);
-  }
-  return true;
+bool backend::ReadOnce(FileHandle file, void* into, uint32_t count, uint32_t& got, FileError& error) {
+  return TransferOnce([&] { return ::read(static_cast<int>(file), into, count); }, got, error);
 }
 
-bool WriteFile(FileHandle file, const void* bytes, uint32_t count, uint32_t& written,
-               FileError& error) {
-  written = 0;
-  if (ForcedFailure(FileCall::kWrite, error)) return false;
-  const auto* from = static_cast<const char*>(bytes);
-  while (written < count) {
-    const ssize_t put = ::write(static_cast<int>(file), from + written, count - written);
-    if (put < 0 && errno == EINTR) continue;
-    if (put < 0) {
-      error = FromErrno(errno);
-      return false;
-    }
-    if (put == 0) break;  // nothing taken: the caller sees the short count
-    written += static_cast<uint32_t>(put);
-  }
-  return true;
+bool backend::WriteOnce(FileHandle file, const void* bytes, uint32_t count, uint32_t& put, FileError& error) {
+  return TransferOnce([&] { return ::write(static_cast<int>(file), bytes, count); }, put, error);
 }
 
 void SleepMs(uint32_t milliseconds) {

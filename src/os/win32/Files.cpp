@@ -6,7 +6,7 @@
 // for the wide ones (wchar_t is a UTF-16 unit here, as char16_t is).
 #include <windows.h>
 
-#include "os/Os.h"
+#include "os/FileBackend.h"
 
 namespace qv::os {
 
@@ -72,6 +72,19 @@ bool DirectoryName(bool eightBit, NativeName& out, DWORD(WINAPI* ansiQuery)(DWOR
 DWORD WINAPI TempPathA(DWORD room, LPSTR buffer) { return ::GetTempPathA(room, buffer); }
 DWORD WINAPI TempPathW(DWORD room, LPWSTR buffer) { return ::GetTempPathW(room, buffer); }
 
+// Calls `transfer` (one ReadFile or WriteFile, told where to put its
+// count); `done` is the count it moved.
+template <class Transfer>
+bool TransferOnce(Transfer transfer, uint32_t& done, FileError& error) {
+  DWORD moved = 0;
+  if (!transfer(&moved)) {
+    error = LastFileError();
+    return false;
+  }
+  done = moved;
+  return true;
+}
+
 }  // namespace
 
 FileError FileErrorFor(uint32_t code) { return {code, code}; }
@@ -80,9 +93,8 @@ NameForm FileNameForm(bool eightBit) { return eightBit ? NameForm::kAnsi : NameF
 
 bool PathsHaveDriveLetters() { return true; }
 
-FileHandle OpenFile(const NativeName& name, Access access, Sharing sharing, Creation creation,
-                    FileError& error) {
-  if (ForcedFailure(FileCall::kOpen, error)) return kInvalidFile;
+FileHandle backend::OpenFile(const NativeName& name, Access access, Sharing sharing, Creation creation,
+                             FileError& error) {
   const DWORD desired = access == Access::kRead ? GENERIC_READ : GENERIC_WRITE;
   const DWORD share = sharing == Sharing::kRead ? FILE_SHARE_READ : 0;
   const DWORD disposition = CreationDisposition(creation);
@@ -114,38 +126,16 @@ bool FileSize(FileHandle file, uint64_t& size, FileError& error) {
   return true;
 }
 
-bool ReadFile(FileHandle file, void* into, uint32_t count, uint32_t& received, FileError& error) {
-  received = 0;
-  if (ForcedFailure(FileCall::kRead, error)) return false;
-  count = ReadableCount(count);
-  auto* bytes = static_cast<char*>(into);
-  while (received < count) {
-    DWORD got = 0;
-    if (!::ReadFile(reinterpret_cast<HANDLE>(file), bytes + received, count - received, &got, nullptr)) {
-      error = LastFileError();
-      return false;
-    }
-    if (got == 0) break;
-    received += got;
-  }
-  return true;
+bool backend::ReadOnce(FileHandle file, void* into, uint32_t count, uint32_t& got, FileError& error) {
+  return TransferOnce(
+      [&](DWORD* done) { return ::ReadFile(reinterpret_cast<HANDLE>(file), into, count, done, nullptr); }, got,
+      error);
 }
 
-bool WriteFile(FileHandle file, const void* bytes, uint32_t count, uint32_t& written,
-               FileError& error) {
-  written = 0;
-  if (ForcedFailure(FileCall::kWrite, error)) return false;
-  const auto* from = static_cast<const char*>(bytes);
-  while (written < count) {
-    DWORD put = 0;
-    if (!::WriteFile(reinterpret_cast<HANDLE>(file), from + written, count - written, &put, nullptr)) {
-      error = LastFileError();
-      return false;
-    }
-    if (put == 0) break;  // nothing taken: the caller sees the short count
-    written += put;
-  }
-  return true;
+bool backend::WriteOnce(FileHandle file, const void* bytes, uint32_t count, uint32_t& put, FileError& error) {
+  return TransferOnce(
+      [&](DWORD* done) { return ::WriteFile(reinterpret_cast<HANDLE>(file), bytes, count, done, nullptr); }, put,
+      error);
 }
 
 void SleepMs(uint32_t milliseconds) { ::Sleep(milliseconds); }
