@@ -1,6 +1,7 @@
 #include "log/Logger.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "core/IntText.h"
 #include "os/Os.h"
@@ -30,15 +31,23 @@ void Logger::GetLastErrorText(StringBuffer& out) {
 
 bool Logger::LogError(const char* text) {
   hadError_ = true;
-  return RecordMessage(LogEntry::kError, text);
+  StringBuffer room;
+  return RecordMessage(LogEntry::kError, Taken(text, room));
 }
 
-bool Logger::LogInfo(const char* text) { return RecordMessage(LogEntry::kInfo, text); }
+bool Logger::LogInfo(const char* text) {
+  StringBuffer room;
+  return RecordMessage(LogEntry::kInfo, Taken(text, room));
+}
 
-bool Logger::LogDebug(const char* text) { return RecordMessage(LogEntry::kDebug, text); }
+bool Logger::LogDebug(const char* text) {
+  StringBuffer room;
+  return RecordMessage(LogEntry::kDebug, Taken(text, room));
+}
 
 bool Logger::LogXml(const char* xml) {
-  store_.RecordData(ActivityLog::kRawXmlKeyword, xml);
+  StringBuffer room;
+  store_.RecordData(ActivityLog::kRawXmlKeyword, Taken(xml, room));
   return true;
 }
 
@@ -49,6 +58,8 @@ bool Logger::ClearLog() {
 }
 
 bool Logger::EnterContext(const char* name, bool capture) {
+  StringBuffer room;
+  name = Taken(name, room);
   if (IsEmpty(name)) return false;
   store_.RecordContextStart(name, capture);
   return true;
@@ -60,17 +71,21 @@ bool Logger::LeaveContext() {
 }
 
 bool Logger::LogData(const char* keyword, const char* value) {
-  return RecordNormalizedData(keyword, value);
+  StringBuffer keywordRoom;
+  StringBuffer valueRoom;
+  return RecordNormalizedData(Taken(keyword, keywordRoom), Taken(value, valueRoom, IsUtf8Keyword(keyword)));
 }
 
 bool Logger::LogDataLong(const char* keyword, int32_t value) {
-  return RecordNormalizedData(keyword, FormatInt(value));
+  StringBuffer room;
+  return RecordNormalizedData(Taken(keyword, room), FormatInt(value));
 }
 
 void Logger::LogTickCount(const char* keyword) {
   char hex[12];
   std::snprintf(hex, sizeof hex, "%x", static_cast<unsigned>(qv::os::TickCountMs()));
-  RecordNormalizedData(keyword, hex);
+  StringBuffer room;
+  RecordNormalizedData(Taken(keyword, room), hex);
 }
 
 bool Logger::ClearEntries() {
@@ -79,6 +94,19 @@ bool Logger::ClearEntries() {
 }
 
 bool Logger::HadError() const { return hadError_; }
+
+const char* Logger::Taken(const char* text, StringBuffer& room, bool utf8Value) const {
+  if (intake_ == nullptr || text == nullptr) return text;
+  return intake_->Take(text, utf8Value, room);
+}
+
+bool Logger::IsUtf8Keyword(const char* keyword) {
+  // Keywords are normalized (blanks trimmed) when they are recorded, so the
+  // prefix is looked for after leading blanks too.
+  if (keyword == nullptr) return false;
+  keyword += std::strspn(keyword, " \t\r\n");
+  return std::strncmp(keyword, "utf8", 4) == 0;
+}
 
 bool Logger::RecordMessage(char level, const char* text) {
   // A text of line breaks only is accepted but leaves no record.

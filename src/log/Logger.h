@@ -4,7 +4,8 @@
 // Keywords are normalized before they are recorded: leading and trailing
 // spaces, tabs, CRs and LFs are removed and every inner space becomes "_";
 // a keyword that normalizes to nothing is rejected. Context names and
-// values are recorded as given.
+// values are recorded as given, or as the intake (LogIntake.h) set by an
+// IntakeScope makes them.
 //
 // The store is a member rather than a separately allocated object: the
 // library's allocations never fail (running out of memory stops the
@@ -13,6 +14,7 @@
 
 #include "log/ActivityLog.h"
 #include "log/LogBase.h"
+#include "log/LogIntake.h"
 
 class Logger : public LogBase {
  public:
@@ -37,7 +39,25 @@ class Logger : public LogBase {
   bool ClearEntries() override;
   bool HadError() const override;
 
+  // While the scope lives, every text the log is given goes through
+  // `intake` first; the intake it found is put back at its end.
+  class IntakeScope {
+   public:
+    IntakeScope(Logger& log, const LogIntake& intake) : log_(log), previous_(log.intake_) { log.intake_ = &intake; }
+    ~IntakeScope() { log_.intake_ = previous_; }
+    IntakeScope(const IntakeScope&) = delete;
+    IntakeScope& operator=(const IntakeScope&) = delete;
+
+   private:
+    Logger& log_;
+    const LogIntake* previous_;
+  };
+
  private:
+  // A text as the log keeps it: through the intake when one is set, null
+  // staying null; `room` holds a converted text.
+  const char* Taken(const char* text, StringBuffer& room, bool utf8Value = false) const;
+  static bool IsUtf8Keyword(const char* keyword);
   bool RecordMessage(char level, const char* text);
   // Records the value under the normalized keyword; false when the keyword
   // normalizes to nothing.
@@ -45,4 +65,5 @@ class Logger : public LogBase {
 
   ActivityLog store_;
   bool hadError_ = false;
+  const LogIntake* intake_ = nullptr;
 };

@@ -8,7 +8,7 @@
 #include "coding/ContentCoding.h"
 #include "core/Memory.h"
 #include "QuorvelVersion.h"
-#include "objects/Utf8Log.h"
+#include "objects/Utf8Intake.h"
 #include "objects/VariantBytes.h"
 #include "platform/FileAccess.h"
 #include "platform/FileLoader.h"
@@ -107,6 +107,8 @@ namespace {
 
 constexpr char kVersion[] = QV_VERSION_SHORT_TEXT;
 constexpr int32_t kQuotedPrintableLineLength = 72;
+// What the file members' ANSI records become in the log (UTF-8).
+const Utf8Intake kUtf8Intake{};
 
 // The BSTR's text in the ANSI code page; null when it cannot be held.
 std::unique_ptr<StringBuffer> Ansi(BSTR text) {
@@ -245,24 +247,24 @@ int32_t ClsQvData::LoadFile(BSTR filename) {
   XString name;
   if (!TakeName(name, filename)) return 0;
   RememberFileName(name);
-  Utf8Log log(log_);
-  return FileLoader::LoadFile(content_, name, &log) ? 1 : 0;
+  const Logger::IntakeScope intake(log_, kUtf8Intake);
+  return FileLoader::LoadFile(content_, name, &log_) ? 1 : 0;
 }
 
 int32_t ClsQvData::SaveToFile(BSTR filename) {
   XString name;
   if (!TakeName(name, filename)) return 0;
   RememberFileName(name);
-  Utf8Log log(log_);
-  return FileAccess::WriteWholeFile(name, content_.Data(), content_.Size(), &log) ? 1 : 0;
+  const Logger::IntakeScope intake(log_, kUtf8Intake);
+  return FileAccess::WriteWholeFile(name, content_.Data(), content_.Size(), &log_) ? 1 : 0;
 }
 
 BSTR ClsQvData::SaveToTempFile(BSTR templateFilename) {
   XString nameTemplate;
   if (!TakeName(nameTemplate, templateFilename)) return nullptr;
   XString name;
-  Utf8Log log(log_);
-  const bool written = TempFile::WriteTempFile(nameTemplate, content_.Data(), content_.Size(), &log, name);
+  const Logger::IntakeScope intake(log_, kUtf8Intake);
+  const bool written = TempFile::WriteTempFile(nameTemplate, content_.Data(), content_.Size(), &log_, name);
   RememberFileName(name);
   return written ? name.ToBstr() : nullptr;
 }
@@ -341,7 +343,7 @@ BSTR ClsQvData::HtmlEscape(BSTR text) {
 }
 
 BSTR ClsQvData::Render(Rendering rendering) {
-  // The records are UTF-8 (Utf8Log), whatever the ANSI code page. A
+  // The records are UTF-8 (Utf8Intake), whatever the ANSI code page. A
   // rendering too large for the memory at hand gives no text.
   StringBuffer text;
   text.SetGivesUpBeyondLimit();

@@ -10,7 +10,7 @@
 //
 // The file members fail with their result and with records in the log
 // (FileAccess, FileLoader), which nothing but the object's end clears.
-// The log keeps its texts in UTF-8 (Utf8Log), so that a file name the ANSI
+// The log keeps its texts in UTF-8 (Utf8Intake), so that a file name the ANSI
 // code page cannot represent reads back intact from LastErrorText. Every
 // other member fails only when what it takes in or makes cannot be held
 // (beyond the library's 32-bit lengths or the automation limit, or no
