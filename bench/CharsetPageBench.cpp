@@ -188,7 +188,8 @@ Run Icu(const Page& page) {
 }
 
 const VectorLevel kLevels[kVectorLevels] = {VectorLevel::kScalar, VectorLevel::kSse2,  VectorLevel::kSsse3,
-                                             VectorLevel::kSse41,  VectorLevel::kAvx2, VectorLevel::kAvx512};
+                                             VectorLevel::kSse41,  VectorLevel::kAvx2, VectorLevel::kAvx512,
+                                             VectorLevel::kAvx512Vbmi};
 
 // Ours at every level the CPU has against the scalar level, and ours at
 // the detected level against ICU and, given `latin1`, simdutf's Latin-1

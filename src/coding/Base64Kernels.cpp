@@ -1,7 +1,8 @@
 // Base64 in vectors: SSSE3 (16 characters a block), AVX2 (32) and AVX-512
-// (64), each a block type of the loops below, which are written once and
-// compiled per level (QV_KERNEL_* entries with QV_FLATTEN, named in a
-// LevelTable; below SSSE3 the entries are null). The blocks take their
+// (64; with VBMI, an encoding block of its own), each a block type of the
+// loops below, which are written once and compiled per level (QV_KERNEL_*
+// entries with QV_FLATTEN, named in a LevelTable; below SSSE3 the entries
+// are null). The blocks take their
 // loads, stores, logic, comparisons and shuffles from the shared vector
 // operations (core/VectorOps*.h); the multiply-adds and permutes that are
 // Base64's own are written out.
@@ -293,6 +294,7 @@ struct Avx2Block {
 // which GCC 12 reports as used uninitialized.
 constexpr __mmask16 kEveryLane = 0xFFFF;
 constexpr __mmask8 kEveryQuad = 0xFF;
+constexpr __mmask64 kEveryByte = ~__mmask64{0};
 
 QV_KERNEL_AVX512 __m512i Table512(const void* table) {
   return _mm512_maskz_broadcast_i32x4(kEveryLane, _mm_load_si128(static_cast<const __m128i*>(table)));
@@ -372,6 +374,39 @@ struct Avx512Block {
     const __m512i index = _mm512_mask_add_epi8(beyond, _mm512_cmpgt_epu8_mask(values, _mm512_set1_epi8(25)), beyond,
                                                _mm512_set1_epi8(1));
     const __m512i characters = _mm512_add_epi8(values, _mm512_shuffle_epi8(Table512(kCharacterOffsets), index));
+    V::Store(out, characters);
+    if (left < 64) {
+      const __m512i from = _mm512_add_epi32(_mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
+                                            _mm512_set1_epi32(static_cast<int>(left / 4)));
+      V::Store(out + left + 2, _mm512_maskz_permutexvar_epi32(kEveryLane, from, characters));
+    }
+  }
+};
+
+// AVX-512 VBMI encodes a block in three steps: a byte permute puts each
+// group's bytes into its lane as s1 s0 s2 s1 (from 48 bytes anywhere in
+// the vector), one multishift takes each character's six bits (with two
+// above them) into its byte, and a byte permute of the 64 characters
+// (which reads only an index's low six bits) gives the characters.
+// Decoding takes the AVX-512 blocks.
+struct Avx512VbmiBlock {
+  using V = VectorOps512;
+  static constexpr size_t kGroups = 16;
+  static constexpr size_t kEncodeLoad = 64;
+
+  template <bool>
+  QV_KERNEL_AVX512VBMI static void Encode(const uint8_t* in, uint8_t* out, size_t left) {
+    alignas(64) static constexpr uint8_t kAlphabet[64 + 1] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    // Bytes 3j+1, 3j, 3j+2, 3j+1 into lane j.
+    const __m512i groups = _mm512_set_epi32(0x2E2F2D2E, 0x2B2C2A2B, 0x28292728, 0x25262425, 0x22232122, 0x1F201E1F,
+                                            0x1C1D1B1C, 0x191A1819, 0x16171516, 0x13141213, 0x10110F10, 0x0D0E0C0D,
+                                            0x0A0B090A, 0x07080607, 0x04050304, 0x01020001);
+    // The lane's bits 10, 4, 22 and 16 on, in each of a quad's two lanes.
+    const __m512i fields = _mm512_set1_epi64(0x3036242A1016040A);
+    const __m512i words = _mm512_maskz_permutexvar_epi8(kEveryByte, groups, V::Load(in));
+    const __m512i characters = _mm512_maskz_permutexvar_epi8(
+        kEveryByte, _mm512_maskz_multishift_epi64_epi8(kEveryByte, fields, words), V::Load(kAlphabet));
     V::Store(out, characters);
     if (left < 64) {
       const __m512i from = _mm512_add_epi32(_mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
@@ -501,6 +536,11 @@ QV_KERNEL_AVX512 QV_FLATTEN size_t EncodeGroupsAvx512(const uint8_t* in, size_t 
                                                       size_t room, size_t& written) {
   return EncodeGroupsWith<Avx512Block>(in, groups, count, groupsPerLine, leftInLine, out, room, written);
 }
+QV_KERNEL_AVX512VBMI QV_FLATTEN size_t EncodeGroupsAvx512Vbmi(const uint8_t* in, size_t groups, size_t count,
+                                                              size_t groupsPerLine, size_t& leftInLine, uint8_t* out,
+                                                              size_t room, size_t& written) {
+  return EncodeGroupsWith<Avx512VbmiBlock>(in, groups, count, groupsPerLine, leftInLine, out, room, written);
+}
 // The decoding entries take the text as bytes or as UTF-16 units.
 template <typename Char>
 QV_KERNEL_SSSE3 QV_FLATTEN size_t DecodeBlocksSsse3(const Char* in, size_t count, size_t i, uint8_t* out,
@@ -526,6 +566,7 @@ constexpr auto kGroupEncoders = LevelTable<GroupEncoder>()
                                     .With(VectorLevel::kSsse3, EncodeGroupsSsse3)
                                     .With(VectorLevel::kAvx2, EncodeGroupsAvx2)
                                     .With(VectorLevel::kAvx512, EncodeGroupsAvx512)
+                                    .With(VectorLevel::kAvx512Vbmi, EncodeGroupsAvx512Vbmi)
 #endif
     ;
 template <typename Char>

@@ -40,7 +40,8 @@ VectorLevel Detect() {
   if (__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) == 0) return VectorLevel::kSse41;
   if ((ebx & bit_AVX2) == 0) return VectorLevel::kSse41;
   if (!HasAvx512Subsets(ebx) || (saved & kAvx512State) != kAvx512State) return VectorLevel::kAvx2;
-  return VectorLevel::kAvx512;
+  if ((ecx & bit_AVX512VBMI) == 0) return VectorLevel::kAvx512;
+  return VectorLevel::kAvx512Vbmi;
 }
 #else
 VectorLevel Detect() { return VectorLevel::kScalar; }
@@ -54,7 +55,8 @@ VectorLevel DetectedVectorLevel() {
 }
 
 const char* VectorLevelName(VectorLevel level) {
-  static const char* const kNames[kVectorLevels] = {"scalar", "sse2", "ssse3", "sse41", "avx2", "avx512"};
+  static const char* const kNames[kVectorLevels] = {"scalar", "sse2", "ssse3", "sse41", "avx2", "avx512",
+                                                    "avx512vbmi"};
   return kNames[static_cast<uint32_t>(level)];
 }
 

@@ -46,8 +46,9 @@ enum class VectorLevel : uint32_t {
   kSse41 = 3,   // + blends, widening moves, ptest
   kAvx2 = 4,    // 32-byte vectors, when the system also saves their registers
   kAvx512 = 5,  // 64-byte vectors and mask registers (F, BW, VL), when the system saves them
+  kAvx512Vbmi = 6,  // + byte permutes across the vector (vpermb) and bit-field moves (vpmultishiftqb)
 };
-constexpr uint32_t kVectorLevels = 6;
+constexpr uint32_t kVectorLevels = 7;
 
 #if defined(__x86_64__) || defined(__i386__)
 #define QV_X86_KERNELS 1
@@ -62,12 +63,14 @@ constexpr uint32_t kVectorLevels = 6;
 #define QV_FEATURES_SSE41 "sse4.1"
 #define QV_FEATURES_AVX2 "avx2"
 #define QV_FEATURES_AVX512 "avx512f,avx512bw,avx512vl"
+#define QV_FEATURES_AVX512VBMI "avx512f,avx512bw,avx512vl,avx512vbmi"
 // A kernel function of the level.
 #define QV_KERNEL_SSE2 __attribute__((target(QV_FEATURES_SSE2) QV_KERNEL_STACK))
 #define QV_KERNEL_SSSE3 __attribute__((target(QV_FEATURES_SSSE3) QV_KERNEL_STACK))
 #define QV_KERNEL_SSE41 __attribute__((target(QV_FEATURES_SSE41) QV_KERNEL_STACK))
 #define QV_KERNEL_AVX2 __attribute__((target(QV_FEATURES_AVX2) QV_KERNEL_STACK))
 #define QV_KERNEL_AVX512 __attribute__((target(QV_FEATURES_AVX512) QV_KERNEL_STACK))
+#define QV_KERNEL_AVX512VBMI __attribute__((target(QV_FEATURES_AVX512VBMI) QV_KERNEL_STACK))
 // A vector operation of the level (core/VectorOps*.h): always inlined, as
 // the compiler's own intrinsics are, so it costs nothing and a kernel below
 // its level cannot call it.
@@ -100,7 +103,7 @@ VectorLevelLimit& VectorLevelTestHook();
 // hook when that is active.
 VectorLevel ActiveVectorLevel();
 
-// "scalar", "sse2", "ssse3", "sse41", "avx2" or "avx512": letters and digits
+// "scalar", "sse2", "ssse3", "sse41", "avx2", "avx512" or "avx512vbmi": letters and digits
 // only, so tests and benchmarks can put it in their names.
 const char* VectorLevelName(VectorLevel level);
 

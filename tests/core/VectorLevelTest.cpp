@@ -19,6 +19,7 @@ TEST(VectorLevelTest, DetectionAgreesWithTheCompilersFeatureTest) {
       __builtin_cpu_supports("sse4.1") != 0,
       __builtin_cpu_supports("avx2") != 0,
       __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl"),
+      __builtin_cpu_supports("avx512vbmi") != 0,
   };
   for (const bool has : next) {
     if (!has) break;
@@ -53,6 +54,7 @@ TEST(VectorLevelTest, ALevelTableFillsEachLevelFromTheNextLowerOne) {
     int fromSsse3;
   } kCases[] = {
       {L::kScalar, 1, 0}, {L::kSse2, 2, 0}, {L::kSsse3, 2, 3}, {L::kSse41, 2, 3}, {L::kAvx2, 5, 3}, {L::kAvx512, 5, 6},
+      {L::kAvx512Vbmi, 5, 6},
   };
   static_assert(kFromScalar[L::kAvx512] == 5, "the table is a constant");
   for (const auto& c : kCases) {
