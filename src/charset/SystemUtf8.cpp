@@ -1,6 +1,7 @@
 #include "charset/SystemUtf8.h"
 
 #include "charset/Surrogates.h"
+#include "os/Utf8Sequence.h"
 
 using namespace qv::utf16;
 
@@ -32,33 +33,6 @@ void AppendUnits(uint32_t value, std::u16string& out) {
   out += LowSurrogateOf(value);
 }
 
-// The length of the well-formed UTF-8 sequence at `at`, with its character
-// in `value`; 0 when the byte there does not begin one (an overlong form,
-// an encoded surrogate, a value beyond U+10FFFF or a cut sequence).
-int DecodeSequence(const std::string& bytes, size_t at, uint32_t& value) {
-  const auto lead = static_cast<uint8_t>(bytes[at]);
-  int length;
-  uint32_t least;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2, least = 0x80, value = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3, least = 0x800, value = lead & 0x0F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4, least = 0x10000, value = lead & 0x07;
-  } else {
-    return 0;
-  }
-  if (bytes.size() - at < static_cast<size_t>(length)) return 0;
-  for (int i = 1; i < length; ++i) {
-    const auto next = static_cast<uint8_t>(bytes[at + i]);
-    if ((next & 0xC0) != 0x80) return 0;
-    value = (value << 6) | (next & 0x3F);
-  }
-  const bool surrogate = value >= kHighFirst && value <= kLowLast;
-  if (value < least || surrogate || value > 0x10FFFF) return 0;
-  return length;
-}
-
 }  // namespace
 
 void SystemUtf8::FromUtf16(const char16_t* units, std::string& out) {
@@ -79,15 +53,14 @@ void SystemUtf8::FromUtf16(const char16_t* units, std::string& out) {
 void SystemUtf8::ToUtf16(const std::string& bytes, std::u16string& out) {
   out.clear();
   for (size_t at = 0; at < bytes.size();) {
-    const auto byte = static_cast<uint8_t>(bytes[at]);
-    uint32_t value = byte;
-    const int length = byte < 0x80 ? 1 : DecodeSequence(bytes, at, value);
+    uint32_t value = 0;
+    const size_t length = qv::os::Utf8SequenceAt(bytes, at, value);
     if (length == 0) {
-      out += static_cast<char16_t>(kLowFirst + byte);
+      out += static_cast<char16_t>(kLowFirst + static_cast<uint8_t>(bytes[at]));
       ++at;
       continue;
     }
     AppendUnits(value, out);
-    at += static_cast<size_t>(length);
+    at += length;
   }
 }
