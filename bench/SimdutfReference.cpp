@@ -29,7 +29,7 @@ const std::vector<SimdutfReference>& SimdutfReferences() {
 }
 
 void PrintSimdutfReferences(std::ostream& out) {
-  out << "simdutf " << SIMDUTF_VERSION << ":";
+  out << "simdutf " << SIMDUTF_VERSION << " (" << sizeof(void*) * 8 << "-bit build):";
   for (const SimdutfReference& reference : SimdutfReferences()) {
     out << " " << reference.label << " (" << reference.implementation->description() << ")";
   }

@@ -1,9 +1,10 @@
 // The simdutf implementations the benchmarks measure against: the one it
 // picks for this CPU ("best"), its AVX2 one (haswell) and its portable one
 // (fallback), each once, when this CPU runs it (the best one is named
-// "simdutf_best_<name>" unless it is the fallback). The fallback is the one
-// simdutf has in a 32-bit build, so its ratios compare across the native
-// and the Windows builds.
+// "simdutf_best_<name>" unless it is the fallback). Every build has all
+// three, the 32-bit x86 one too (bench/CMakeLists.txt), so that each
+// build's ratios are against simdutf built for its own target; the
+// fallback is the same portable code in every build.
 #pragma once
 
 #include <ostream>
@@ -19,5 +20,6 @@ struct SimdutfReference {
 
 const std::vector<SimdutfReference>& SimdutfReferences();
 
-// The version and the implementations, one line, for the head of a report.
+// The version, the build's word size and the implementations with their
+// descriptions, one line, for the head of a report.
 void PrintSimdutfReferences(std::ostream& out);
