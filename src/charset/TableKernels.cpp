@@ -392,12 +392,18 @@ QV_KERNEL_AVX2 V256::Vec SplitBytes(V256::Vec units) {
 QV_KERNEL_AVX2 QV_FLATTEN uint32_t EncodeHashedAvx2(const uint8_t* units, uint32_t count, const HashedUnits& table,
                                                    uint8_t* bytes) {
   const V256::Vec multiplier = V256::Words(table.multiplier);
+  const V256::Vec nonAscii = V256::Words(0xFF80);
   const V256::Vec exceptionsLow = V256::Bytes(table.exceptions.low);
   const V256::Vec exceptionsSpan = V256::Bytes(table.exceptions.span);
   uint32_t i = 0;
   for (; count - i >= 32; i += 32) {
     const V256::Vec first = V256::Load(units + 2 * i);
     const V256::Vec second = V256::Load(units + 2 * i + 32);
+    // A block of ASCII, as in English text, needs no lookup.
+    if (V256::NoneInCommon(V256::Or(first, second), nonAscii)) {
+      V256::Store(bytes + i, V256::InterleaveLanes(V256::PackUnsigned16(first, second)));
+      continue;
+    }
     // In the order of packing the two: the lanes' halves paired.
     const V256::Vec firstBytes = SplitBytes(first);
     const V256::Vec secondBytes = SplitBytes(second);
@@ -418,7 +424,9 @@ QV_KERNEL_AVX2 QV_FLATTEN uint32_t EncodeHashedAvx2(const uint8_t* units, uint32
 }
 
 // 32 units a step: the unit and the byte of each unit's slot permuted from
-// two registers each (vpermi2w takes bits 0-5 of the slot).
+// two registers each (vpermi2w takes bits 0-5 of the slot). No branch for
+// blocks of ASCII: at this speed, European text's mispredictions of it
+// would cost more than English text gains.
 QV_KERNEL_AVX512 QV_FLATTEN uint32_t EncodeHashedAvx512(const uint8_t* units, uint32_t count,
                                                        const HashedUnits& table, uint8_t* bytes) {
   const V512::Vec slotUnitsLow = V512::LoadAligned(table.units);
