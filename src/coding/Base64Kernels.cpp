@@ -51,8 +51,10 @@ namespace {
 // load, and enough that the coder's output block holds its store) and
 //   Encode<kAfterBlock>(in, out, left)
 //                          4 kGroups characters from 3 kGroups bytes; when
-//                          `left` is less than that, those from `left` on
-//                          also at out + left + 2 (after a line break);
+//                          `left` is at most that, CR LF at out + left and
+//                          the characters from `left` on after it (a line
+//                          break, which may write up to a block past the
+//                          block's end: the next block writes over it);
 //                          with kAfterBlock, a block has just been encoded
 //                          from the bytes before `in`, and it may read the
 //                          last four of them;
@@ -95,6 +97,20 @@ constexpr int32_t kHighSextets = 0x0FC0FC00;
 constexpr int32_t kHighShifts = 0x04000040;
 constexpr int32_t kLowSextets = 0x003F03F0;
 constexpr int32_t kLowShifts = 0x01000010;
+
+// The positions of a vector of 64 bytes.
+alignas(64) constexpr uint8_t kPositions[64] = {
+    0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21,
+    22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43,
+    44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 63};
+
+// CR LF at out + left, where a line's break falls inside a block of
+// `chars` characters at `out` or right after it.
+void PutLineBreak(uint8_t* out, size_t left, size_t chars) {
+  if (left > chars) return;
+  out[left] = '\r';
+  out[left + 1] = '\n';
+}
 
 // A block's decoding steps from its Load, Outside, Spliced and Store, with
 // the block's level (`kernel`, a QV_KERNEL_* attribute). A macro, not a
@@ -188,6 +204,7 @@ struct Ssse3Block {
                                    V::Bytes(static_cast<uint8_t>(left)));
       V::Store(out + left + 2, V::Shuffle(characters, from));
     }
+    PutLineBreak(out, left, 16);
   }
 };
 
@@ -286,6 +303,7 @@ struct Avx2Block {
                                             _mm256_set1_epi32(static_cast<int>(left / 4)));
       V::Store(out + left + 2, _mm256_permutevar8x32_epi32(characters, from));
     }
+    PutLineBreak(out, left, 32);
   }
 };
 
@@ -332,10 +350,6 @@ struct Avx512Block {
 #if defined(__x86_64__)
     return _cvtu64_mask64((uint64_t{1} << at) - 1);
 #else
-    alignas(64) static constexpr uint8_t kPositions[64] = {
-        0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21,
-        22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43,
-        44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 63};
     return _mm512_cmplt_epu8_mask(V::Load(kPositions), _mm512_set1_epi8(static_cast<char>(at)));
 #endif
   }
@@ -380,6 +394,7 @@ struct Avx512Block {
                                             _mm512_set1_epi32(static_cast<int>(left / 4)));
       V::Store(out + left + 2, _mm512_maskz_permutexvar_epi32(kEveryLane, from, characters));
     }
+    PutLineBreak(out, left, 64);
   }
 };
 
@@ -408,10 +423,12 @@ struct Avx512VbmiBlock {
     const __m512i characters = _mm512_maskz_permutexvar_epi8(
         kEveryByte, _mm512_maskz_multishift_epi64_epi8(kEveryByte, fields, words), V::Load(kAlphabet));
     V::Store(out, characters);
-    if (left < 64) {
-      const __m512i from = _mm512_add_epi32(_mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
-                                            _mm512_set1_epi32(static_cast<int>(left / 4)));
-      V::Store(out + left + 2, _mm512_maskz_permutexvar_epi32(kEveryLane, from, characters));
+    if (left <= 64) {
+      // CR LF and the characters from the break on in one store: each byte
+      // takes the character two before it (the index wraps at 64).
+      const __m512i from = _mm512_add_epi8(V::Load(kPositions), _mm512_set1_epi8(static_cast<char>(left - 2)));
+      const __m512i rest = _mm512_maskz_permutexvar_epi8(kEveryByte, from, characters);
+      V::Store(out + left, _mm512_mask_mov_epi8(rest, _cvtu64_mask64(3), _mm512_set1_epi16(0x0A0D)));
     }
   }
 };
@@ -432,11 +449,8 @@ size_t EncodingBlocks(size_t groups, size_t count, size_t room) {
 }
 
 // One block at `in`, `out`, `left` characters before the line's break, each
-// moved on past it. A block that the break falls into (the lines are at
-// least a block long, so one at most) is stored twice: whole, and from the
-// break on two bytes further along, then CR LF goes between. That second
-// store writes up to a block past the block's end, which the next block
-// writes over.
+// moved on past it. The lines are at least a block long, so the break
+// falls into one block at most, which writes it.
 template <typename Block, bool kAfterBlock>
 void EncodeBlock(const uint8_t*& in, uint8_t*& out, size_t& left, size_t lineChars) {
   constexpr size_t kChars = 4 * Block::kGroups;
@@ -447,8 +461,6 @@ void EncodeBlock(const uint8_t*& in, uint8_t*& out, size_t& left, size_t lineCha
     left -= kChars;
     return;
   }
-  out[left] = '\r';
-  out[left + 1] = '\n';
   out += kChars + 2;
   left += lineChars - kChars;
 }
