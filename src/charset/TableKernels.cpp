@@ -110,8 +110,21 @@ QV_KERNEL_AVX2 QV_FLATTEN uint32_t WidenNearIdentityAvx2(const uint8_t* bytes, u
   uint32_t i = 0;
   for (; count - i >= 32; i += 32) {
     const V256::Vec chunk = V256::Load(bytes + i);
-    const V256::Vec index = _mm256_sub_epi8(chunk, low);
     const V256::Vec outside = V256::Outside8(chunk, low, span);
+    // Two blocks without such bytes, as English text has, need no lookup
+    // (one alone is too common in European text to branch on).
+    if (count - i >= 64) {
+      const V256::Vec next = V256::Load(bytes + i + 32);
+      if (V256::Mask(V256::And(outside, V256::Outside8(next, low, span))) == 0xFFFFFFFFu) {
+        V256::Store(dst + 2 * i, V256::WidenLow(chunk));
+        V256::Store(dst + 2 * i + 32, V256::WidenHigh(chunk));
+        V256::Store(dst + 2 * i + 64, V256::WidenLow(next));
+        V256::Store(dst + 2 * i + 96, V256::WidenHigh(next));
+        i += 32;
+        continue;
+      }
+    }
+    const V256::Vec index = _mm256_sub_epi8(chunk, low);
     const V256::Vec unitLow = ExceptionPlane(table.groups[0], index);
     const V256::Vec unitHigh = ExceptionPlane(table.groups[1], index);
     // A unit 0 in the range is an unmappable byte: the byte loop takes the block.
