@@ -428,7 +428,9 @@ struct Avx512VbmiBlock {
       // takes the character two before it (the index wraps at 64).
       const __m512i from = _mm512_add_epi8(V::Load(kPositions), _mm512_set1_epi8(static_cast<char>(left - 2)));
       const __m512i rest = _mm512_maskz_permutexvar_epi8(kEveryByte, from, characters);
-      V::Store(out + left, _mm512_mask_mov_epi8(rest, _cvtu64_mask64(3), _mm512_set1_epi16(0x0A0D)));
+      // (CR LF as the first 16-bit word: a 32-bit mask, which 32-bit code
+      // also keeps in one register.)
+      V::Store(out + left, _mm512_mask_mov_epi16(rest, _cvtu32_mask32(1), _mm512_set1_epi16(0x0A0D)));
     }
   }
 };
